@@ -1,0 +1,220 @@
+#pragma once
+
+// The office automation interface: an object model shaped like the members of
+// Excel, Word and PowerPoint that Quarrow calls. Engine, keyword import/export and
+// the print job reach documents only through these classes; a backend (LibreOffice
+// through UNO, or a recording double in tests) implements them.
+//
+// Every call may fail with office::OfficeError. References handed out stay valid
+// until the owning document is closed or its application quits/is destroyed.
+// An Office and everything it hands out is used from one thread at a time; with the
+// UNO backend that thread must not be the GUI thread (calls block).
+
+#include "office/cellvalue.h"
+#include "office/officeerror.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace quarrow::office {
+
+// ---------------------------------------------------------------- Excel
+
+class PageSetup {
+public:
+    virtual ~PageSetup() = default;
+    // xlPortrait = 1, xlLandscape = 2.
+    virtual int orientation() = 0;
+    virtual void setOrientation(int code) = 0;
+    // Zoom = False hands the scale to FitToPagesWide / FitToPagesTall.
+    virtual void setZoom(bool enabled) = 0;
+    // std::nullopt is Excel's False: that direction follows from the content.
+    virtual std::optional<int> fitToPagesWide() = 0;
+    virtual void setFitToPagesWide(std::optional<int> pages) = 0;
+    virtual std::optional<int> fitToPagesTall() = 0;
+    virtual void setFitToPagesTall(std::optional<int> pages) = 0;
+    // Excel's XlPaperSize codes (8 = A3, 9 = A4, 11 = A5, 270..272 = A0..A2 ...).
+    // A code the backend does not know fails with OfficeError.
+    virtual int paperSize() = 0;
+    virtual void setPaperSize(int code) = 0;
+};
+
+class Worksheet {
+public:
+    virtual ~Worksheet() = default;
+    virtual QString name() = 0;
+    virtual void activate() = 0;
+    virtual bool isVisible() = 0;
+    virtual void setVisible(bool visible) = 0;
+    // UsedRange.Rows.Count: rows from the first to the last used row.
+    virtual int usedRowCount() = 0;
+    // UsedRange.Find(What): Excel's defaults of a fresh instance - contains, any case,
+    // formulas/input text, '*' '?' wildcards with '~' as escape. True when a cell is found.
+    virtual bool find(const CellValue& what) = 0;
+    // Cells.Replace(What, Replacement, SearchFormat:=True, ReplaceFormat:=True):
+    // every occurrence on the sheet.
+    virtual void replace(const CellValue& what, const CellValue& replacement) = 0;
+    // Cells(row, column), both from 1.
+    virtual CellValue cell(int row, int column) = 0;
+    virtual void setCell(int row, int column, const CellValue& value) = 0;
+    // Cells.clear: contents and formats of the whole sheet.
+    virtual void clear() = 0;
+    // Range("A1:C300").clear
+    virtual void clearRange(const QString& a1Range) = 0;
+    virtual PageSetup& pageSetup() = 0;
+    virtual void printOut() = 0;
+};
+
+enum class ExcelOpen {
+    CorruptLoad,        // Workbooks.Open(path, CorruptLoad:=Empty): Excel's normal load
+    NoLinkUpdate,       // Workbooks.Open(path, UpdateLinks:=False)
+    Defaults,           // Workbooks.Open(path)
+};
+
+class Workbook {
+public:
+    virtual ~Workbook() = default;
+    virtual QString path() = 0;
+    // Worksheets: indexes from 1; chart sheets are not counted.
+    virtual int worksheetCount() = 0;
+    virtual Worksheet& worksheet(int index) = 0;
+    // Sheets: worksheets and chart sheets, indexes from 1.
+    virtual int sheetCount() = 0;
+    virtual QString sheetName(int index) = 0;
+    virtual void setSheetVisible(int index, bool visible) = 0;
+    virtual void printSheet(int index) = 0;
+    virtual Worksheet& activeSheet() = 0;
+    // Save in the workbook's own format (.xls stays .xls).
+    virtual void save() = 0;
+    // Close(False): closed without saving.
+    virtual void close() = 0;
+    // ExportAsFixedFormat(Type:=PDF, FileName, Quality:=standard, IncludeDocProperties:=False,
+    // IgnorePrintAreas:=True, OpenAfterPublish:=False): hidden sheets are left out.
+    virtual void exportPdf(const QString& pdfPath) = 0;
+};
+
+class ExcelApplication {
+public:
+    virtual ~ExcelApplication() = default;
+    // Visible = True shows the open workbooks where the office can show a window
+    // (silently nothing where it cannot); such workbooks then belong to the user and
+    // stay open after the application object is gone.
+    virtual void setVisible(bool visible) = 0;
+    virtual Workbook& open(const QString& path, ExcelOpen mode = ExcelOpen::CorruptLoad) = 0;
+    // The most recently opened workbook that is still open.
+    virtual Workbook& activeWorkbook() = 0;
+    // Closes, without saving, every workbook this application opened (except ones
+    // handed to the user).
+    virtual void quit() = 0;
+};
+
+// ---------------------------------------------------------------- Word
+
+struct WordFind {
+    QString text;
+    QString replacementText;
+    bool forward = true;
+    int wrap = 2;               // wdFindAsk
+    bool format = false;
+    bool matchCase = false;
+    bool matchWholeWord = false;
+    bool matchByte = true;      // full-width and half-width differ
+    bool matchWildcards = false;
+    bool matchSoundsLike = false;
+    bool matchAllWordForms = false;
+};
+
+enum class WordReplace { None = 0, One = 1, All = 2 };
+
+enum class WordFormat { Pdf = 17 };
+
+class WordDocument {
+public:
+    virtual ~WordDocument() = default;
+    virtual QString path() = 0;
+    // Content.Find with the settings, then Execute(Replace:=replace), on the main text
+    // only (body and body tables). True when the text was found at least once.
+    virtual bool execute(const WordFind& find, WordReplace replace) = 0;
+    virtual void save() = 0;
+    // Close() without arguments, or Close(False): never saves, never asks.
+    virtual void close() = 0;
+    virtual void saveAs(const QString& path, WordFormat format) = 0;
+    virtual void printOut() = 0;
+};
+
+class WordApplication {
+public:
+    virtual ~WordApplication() = default;
+    virtual void setVisible(bool visible) = 0;
+    // Documents.Open(path): a document of this application that is already open is
+    // handed back as it stands (with its unsaved changes).
+    virtual WordDocument& open(const QString& path) = 0;
+    virtual void quit() = 0;
+};
+
+// ---------------------------------------------------------------- PowerPoint
+
+class Shape {
+public:
+    virtual ~Shape() = default;
+    // Text boxes, placeholders and auto shapes have a text frame; pictures, lines,
+    // groups, tables, charts and media do not.
+    virtual bool hasTextFrame() = 0;
+    // TextFrame.TextRange.Text: the shape's whole text.
+    virtual QString text() = 0;
+    virtual void setText(const QString& text) = 0;
+};
+
+class Slide {
+public:
+    virtual ~Slide() = default;
+    virtual int shapeCount() = 0;
+    virtual Shape& shape(int index) = 0; // from 1
+};
+
+struct PrintOptions {
+    int numberOfCopies = 1;
+    bool collate = true;
+    int printColorType = 1;
+    bool printHiddenSlides = false;
+    bool fitToPage = false;
+    bool frameSlides = false;
+};
+
+enum class PowerPointFormat { Pdf = 32 };
+
+class Presentation {
+public:
+    virtual ~Presentation() = default;
+    virtual QString path() = 0;
+    virtual int slideCount() = 0;
+    virtual Slide& slide(int index) = 0; // from 1
+    virtual void save() = 0;
+    virtual void saveAs(const QString& path, PowerPointFormat format) = 0;
+    virtual void printOut() = 0;
+    virtual void setPrintOptions(const PrintOptions& options) = 0;
+    virtual void close() = 0;
+};
+
+class PowerPointApplication {
+public:
+    virtual ~PowerPointApplication() = default;
+    // Presentations.Open(path, , , WithWindow)
+    virtual Presentation& open(const QString& path, bool withWindow) = 0;
+};
+
+// ---------------------------------------------------------------- the office
+
+// One office installation as the procedures see it. Starting an application is cheap
+// with the UNO backend (a view on one shared office process).
+class Office {
+public:
+    virtual ~Office() = default;
+    virtual std::unique_ptr<ExcelApplication> startExcel() = 0;
+    virtual std::unique_ptr<WordApplication> startWord() = 0;
+    virtual std::unique_ptr<PowerPointApplication> startPowerPoint() = 0;
+};
+
+} // namespace quarrow::office

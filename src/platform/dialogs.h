@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace quarrow::platform {
+
+// Every modal dialog the program shows goes through this, so that tests can answer.
+class Dialogs {
+public:
+    enum class Answer { Yes, No };
+    virtual ~Dialogs() = default;
+    // Open-file dialog; several files may be chosen. Empty list on cancel.
+    virtual QStringList openFiles(QWidget* parent, const QString& filter) = 0;
+    // Folder browser. Empty text on cancel.
+    virtual QString existingDirectory(QWidget* parent, const QString& title) = 0;
+    // Plain message box: OK button, title "Quarrow".
+    virtual void message(QWidget* parent, const QString& text) = 0;
+    // Yes / No question with the information icon.
+    virtual Answer question(QWidget* parent, const QString& text) = 0;
+};
+
+// The real thing: Qt's file dialogs and message boxes.
+class QtDialogs final : public Dialogs {
+public:
+    QStringList openFiles(QWidget* parent, const QString& filter) override;
+    QString existingDirectory(QWidget* parent, const QString& title) override;
+    void message(QWidget* parent, const QString& text) override;
+    Answer question(QWidget* parent, const QString& text) override;
+};
+
+} // namespace quarrow::platform
