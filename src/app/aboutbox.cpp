@@ -1,0 +1,49 @@
+#include "app/aboutbox.h"
+
+#include "app/product.h"
+#include "ui_aboutbox.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace quarrow::app {
+
+AboutBox::AboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
+    , m_ui(std::make_unique<Ui::frmAbout>())
+{
+    m_ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setFixedSize(size());
+    setWindowTitle(QStringLiteral("关于 ") + kProductName);
+    setWindowIcon(programIcon());
+    // cmdOK is the default button (Enter); Esc rejects, which closes the box as well.
+    connect(m_ui->cmdOK, &QPushButton::clicked, this, &QWidget::close);
+}
+
+AboutBox::~AboutBox() = default;
+
+void AboutBox::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.drawPixmap(8, 8, programIcon().pixmap(32, 32));
+}
+
+void AboutBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+} // namespace quarrow::app

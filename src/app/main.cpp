@@ -1,0 +1,49 @@
+// quarrow: the desktop program. Builds the main window's collaborators, runs the
+// window's start-up and shows it; closing it ends the program.
+
+#include "app/linksettings.h"
+#include "app/mainwindow.h"
+#include "app/product.h"
+#include "platform/dialogs.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Without a display Qt would abort with a plugin message; say what to use instead.
+bool hasDisplay()
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!hasDisplay()) {
+        std::fprintf(stderr,
+                     "quarrow: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                     "Use quarrow-cli to find or replace in documents without a desktop.\n");
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(quarrow::app::kProductName);
+    QApplication::setApplicationVersion(quarrow::app::kVersionText);
+    QApplication::setWindowIcon(quarrow::app::programIcon());
+
+    quarrow::platform::QtDialogs dialogs;
+    quarrow::app::MainWindowServices services{dialogs};
+    services.links = quarrow::app::LinkSettings::load(quarrow::app::LinkSettings::defaultFile());
+
+    quarrow::app::MainWindow window(std::move(services));
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,544 @@
+#include "app/mainwindow.h"
+
+#include "app/aboutbox.h"
+#include "app/product.h"
+#include "engine/resultsmodel.h"
+#include "joblist/joblist.h"
+#include "keywords/keywordgrid.h"
+#include "keywords/keywordsheetmodel.h"
+#include "keywords/sheetkind.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/shell.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLayout>
+#include <QScreen>
+
+#include <exception>
+
+namespace quarrow::app {
+
+namespace {
+
+const QString kAddFileFilter =
+    QStringLiteral("（*.xls;*.doc;*.ppt;*.xlsx;*.docx;*.pptx)|*.xls;*.doc;*.ppt;*.xlsx;*.docx;*.pptx");
+const QString kChooseFolder = QStringLiteral("请选择目录");
+const QString kHelpFile = QStringLiteral("软件使用说明.chm");
+
+constexpr int kSheetPositions = 301;
+constexpr int kJobListExtent = 1500;
+
+// The hourglass for as long as a blocking search runs, restored on every way out.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// From step 10 of the start-up on, a failing statement is passed over and the
+// sequence goes on with the next one.
+template <typename F>
+void guarded(F&& statement)
+{
+    try {
+        statement();
+    } catch (const std::exception&) {
+    } catch (...) {
+    }
+}
+
+// Option buttons of one frame exclude each other; clearing one that is selected
+// needs the exclusion lifted for that moment.
+void clearOption(QRadioButton* option)
+{
+    if (!option->isChecked())
+        return;
+    const bool exclusive = option->autoExclusive();
+    option->setAutoExclusive(false);
+    option->setChecked(false);
+    option->setAutoExclusive(exclusive);
+}
+
+// The combo keeps the text it was designed with after its list is filled.
+void fillKeepingText(QComboBox* box, const QStringList& items)
+{
+    const QString text = box->currentText();
+    box->addItems(items);
+    const int index = box->findText(text, Qt::MatchExactly);
+    box->setCurrentIndex(index);
+    box->setEditText(text);
+}
+
+} // namespace
+
+MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
+    : QMainWindow(parent)
+    , m_services(std::move(services))
+    , m_ui(std::make_unique<Ui::Form1>())
+{
+    buildWindow();
+    connectControls();
+    startUp();
+}
+
+MainWindow::~MainWindow() = default;
+
+// ---------------------------------------------------------------------------------
+// Building
+
+void MainWindow::buildWindow()
+{
+    m_ui->setupUi(this);
+    setWindowIcon(programIcon());
+
+    // Fixed single border without minimize and maximize buttons; the client area is
+    // the central widget's fixed 1180 x 609 and the frame follows it.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Texts the design gives editable combo boxes (see genui.py).
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        const QVariant text = box->property("initialText");
+        if (text.isValid())
+            box->setEditText(text.toString());
+    }
+
+    // The hint lies over the list but must not catch its clicks or drops.
+    m_ui->Text7->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* findSheet = new KeywordSheetModel(initialSheet(SheetKind::Find), this);
+    m_ui->sp1->setSheetModel(findSheet);
+    applyColumnWidths(*m_ui->sp1, SheetKind::Find);
+    auto* replaceSheet = new KeywordSheetModel(initialSheet(SheetKind::Replace), this);
+    m_ui->sp2->setSheetModel(replaceSheet);
+    applyColumnWidths(*m_ui->sp2, SheetKind::Replace);
+
+    const QPixmap picture = programIcon().pixmap(128, 128);
+    m_ui->Picture3->setPixmap(picture);
+
+    m_results = new engine::ResultsModel(this);
+    QTableView* view = m_ui->ListView1;
+    view->setModel(m_results);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSortingEnabled(false);
+    view->setShowGrid(true);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->horizontalHeader()->setSectionsClickable(false);
+}
+
+void MainWindow::connectControls()
+{
+    Ui::Form1& f = *m_ui;
+
+    connect(f.config, &QAction::triggered, this, [this] { runHandler(m_services.openPresets); });
+    connect(f.help, &QAction::triggered, this,
+            [this] { openExternal(platform::programFolder() + QLatin1Char('/') + kHelpFile); });
+    connect(f.visit, &QAction::triggered, this, [this] { openExternal(m_services.links.safeWebAddress()); });
+    connect(f.lianxi, &QAction::triggered, this, [this] { openExternal(m_services.links.chatLink()); });
+    connect(f.about, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(f.exit, &QAction::triggered, this, [this] {
+        if (m_services.quit)
+            m_services.quit();
+        else
+            QCoreApplication::quit();
+    });
+
+    connect(f.addfile, &QPushButton::clicked, this, &MainWindow::addFiles);
+    connect(f.addfolder, &QPushButton::clicked, this, &MainWindow::addFolder);
+    connect(f.clear, &QPushButton::clicked, this, &MainWindow::clearJobList);
+    connect(f.Command8, &QPushButton::clicked, this, &MainWindow::moveSelectedUp);
+    connect(f.Command9, &QPushButton::clicked, this, &MainWindow::moveSelectedDown);
+    connect(f.Command11, &QPushButton::clicked, this, &MainWindow::expandFolders);
+    connect(f.List2, &JobListWidget::dropped, this, &MainWindow::dropPaths);
+    connect(f.List2, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_quietSelection)
+            writeClickCount();
+    });
+    connect(f.List2, &QListWidget::itemClicked, this, [this] { writeClickCount(); });
+    connect(f.List2, &QListWidget::itemDoubleClicked, this, &MainWindow::openSelectedEntry);
+
+    connect(f.Command14, &QPushButton::clicked, this, &MainWindow::setupResultsList);
+    connect(f.ListView1, &QAbstractItemView::doubleClicked, this, &MainWindow::openSelectedResult);
+    connect(f.Command5, &QPushButton::clicked, this, [this] { runHandler(m_services.listSheets); });
+    connect(f.cpdf, &QRadioButton::clicked, this, [this] { runHandler(m_services.cpdfClicked); });
+    connect(f.allsheet, &QRadioButton::clicked, this, [this] { runHandler(m_services.allsheetClicked); });
+    connect(f.onepdf, &QRadioButton::clicked, this, [this] { runHandler(m_services.onepdfClicked); });
+}
+
+// ---------------------------------------------------------------------------------
+// Start-up sequence
+
+void MainWindow::startUp()
+{
+    Ui::Form1& f = *m_ui;
+
+    // 1. The count box is written by the program only.
+    f.Text6->setEnabled(false);
+
+    // 2. Results list: empty, with its columns.
+    setupResultsList();
+
+    // 3. Function "转PDF" and all sheets by position; each selection runs its handler.
+    f.cpdf->setChecked(true);
+    f.printer1->setEnabled(false); // converting needs no printer
+    f.cadmulu->setEnabled(true);
+    f.onemulu->setEnabled(true);
+    runHandler(m_services.cpdfClicked);
+    f.allsheet->setChecked(true);
+    runHandler(m_services.allsheetClicked);
+    f.sheet000->setEnabled(false);
+    f.allselect->setEnabled(false);
+    f.notallselect->setEnabled(false);
+
+    // 4. One entry per sheet position, all ticked, the first one current.
+    {
+        QStringList names;
+        names.reserve(kSheetPositions);
+        for (int n = 1; n <= kSheetPositions; ++n)
+            names.append(QStringLiteral("第-") + QString::number(n) + QStringLiteral("-个工作表"));
+        f.sheet000->addItems(names);
+        for (int i = 0; i < f.sheet000->count(); ++i) {
+            QListWidgetItem* item = f.sheet000->item(i);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        }
+        f.sheet000->setCurrentRow(0);
+    }
+
+    // 5. Formats of the format filter.
+    f.efile->setChecked(true);
+    f.wfile->setChecked(true);
+
+    // 6.
+    f.Check2->setChecked(false);
+    f.quanbu->setChecked(true);
+
+    // 7. Straight to the printer, its handler run; no per-file output.
+    f.onepdf->setChecked(true);
+    runHandler(m_services.onepdfClicked);
+    clearOption(f.cadmulu);
+    clearOption(f.onemulu);
+
+    // 8. Work folders of the print/convert panel; failures are ignored inside.
+    platform::ensureWorkFolders();
+
+    // 9. Paper sizes and orientations; the boxes keep "A4" and "Excel默认".
+    fillKeepingText(f.papersize, {QStringLiteral("A0"), QStringLiteral("A1"), QStringLiteral("A2"),
+                                  QStringLiteral("A3"), QStringLiteral("A4"), QStringLiteral("A5")});
+    fillKeepingText(f.fangxiang, {QStringLiteral("Excel默认"), QStringLiteral("横向"), QStringLiteral("纵向")});
+
+    // 10. Companion controls of the panel that are never shown.
+    for (QWidget* w : {static_cast<QWidget*>(f.Text3), static_cast<QWidget*>(f.Command3),
+                       static_cast<QWidget*>(f.Command4), static_cast<QWidget*>(f.Dir1),
+                       static_cast<QWidget*>(f.File1), static_cast<QWidget*>(f.Text2)})
+        w->hide();
+    f.Check3->setChecked(false);
+    // From here on every statement is passed over when it fails.
+
+    // 11. Sheet-name presets from "info.xls"; the loader ends its own office
+    //     instance (13.) whatever happens.
+    guarded([&] {
+        if (m_services.loadPresets)
+            m_services.loadPresets(*f.List3, *f.List4);
+    });
+
+    // 12.
+    guarded([&] { setWindowTitle(windowCaption()); });
+
+    // 14. The job list scrolls sideways over at least 1500 pixels.
+    guarded([&] { f.List2->setHorizontalExtent(kJobListExtent); });
+
+    // 15. Per-file PDFs beside their documents; the output options are one group,
+    //     so this clears "onepdf".
+    guarded([&] { f.cadmulu->setChecked(true); });
+}
+
+void MainWindow::runHandler(const WindowHandler& handler)
+{
+    if (handler)
+        handler(*this);
+}
+
+void MainWindow::openExternal(const QString& target)
+{
+    if (target.isEmpty())
+        return;
+    if (m_services.openExternal)
+        m_services.openExternal(target);
+    else
+        platform::openWithDefault(target);
+}
+
+// ---------------------------------------------------------------------------------
+// Window events and the menu
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the window ends the program, whatever other window is open.
+    event->accept();
+    if (m_services.quit)
+        m_services.quit();
+    else
+        QCoreApplication::quit();
+}
+
+void MainWindow::showAbout()
+{
+    if (!m_about)
+        m_about = new AboutBox(this);
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+AboutBox* MainWindow::aboutBox() const
+{
+    return m_about;
+}
+
+// ---------------------------------------------------------------------------------
+// Results list
+
+void MainWindow::setupResultsList()
+{
+    m_results->setUp();
+    QTableView* view = m_ui->ListView1;
+    for (int column = 0; column < engine::ResultsModel::ColumnCount; ++column)
+        view->setColumnWidth(column, engine::ResultsModel::columnWidthPixels(column));
+}
+
+void MainWindow::openSelectedResult()
+{
+    const QModelIndexList rows = m_ui->ListView1->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    const int row = rows.first().row();
+    // The last opened row stays in the three hidden boxes.
+    m_ui->Text9->setText(QString::number(m_results->rowNumber(row)));
+    m_ui->Text10->setText(m_results->resultRow(row).path);
+    m_ui->Text11->setText(m_results->resultRow(row).keyword);
+    openExternal(m_ui->Text10->text());
+}
+
+// ---------------------------------------------------------------------------------
+// Job list
+
+int MainWindow::selectedRow() const
+{
+    const QModelIndexList rows = m_ui->List2->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void MainWindow::writeClickCount()
+{
+    const qsizetype selected = m_ui->List2->selectionModel()->selectedIndexes().size();
+    m_ui->Text6->setText(joblist::clickCountText(selected));
+}
+
+void MainWindow::writeIntakeCount()
+{
+    m_ui->Text6->setText(joblist::countText(m_ui->List2->count()));
+}
+
+void MainWindow::replaceEntries(const QStringList& entries, int selectRow, bool raiseClick)
+{
+    JobListWidget* list = m_ui->List2;
+    m_quietSelection = true;
+    list->setUpdatesEnabled(false);
+    list->clear();
+    list->addItems(entries);
+    if (selectRow >= 0 && selectRow < list->count())
+        list->setCurrentRow(selectRow);
+    list->setUpdatesEnabled(true);
+    m_quietSelection = false;
+    if (raiseClick && selectRow >= 0)
+        writeClickCount();
+}
+
+void MainWindow::appendEntries(const QStringList& entries)
+{
+    if (entries.isEmpty())
+        return;
+    JobListWidget* list = m_ui->List2;
+    m_quietSelection = true;
+    list->setUpdatesEnabled(false);
+    list->addItems(entries);
+    list->setUpdatesEnabled(true);
+    m_quietSelection = false;
+}
+
+void MainWindow::selectEntry(int row)
+{
+    // Selecting in turn from one end to the other leaves only the last one selected;
+    // each step would write the click text, the last write is what stays.
+    if (row < 0 || row >= m_ui->List2->count())
+        return;
+    m_quietSelection = true;
+    m_ui->List2->setCurrentRow(row);
+    m_quietSelection = false;
+    writeClickCount();
+}
+
+void MainWindow::listSheetsIfByName()
+{
+    if (m_ui->Check1->isChecked())
+        runHandler(m_services.listSheets);
+}
+
+void MainWindow::formatFilter()
+{
+    JobListWidget* list = m_ui->List2;
+    const QStringList before = list->texts();
+    QStringList after = before;
+    const bool efile = m_ui->efile->isChecked();
+    const bool wfile = m_ui->wfile->isChecked();
+    if (joblist::geshifile(after, efile, wfile))
+        m_ui->Text7->hide();
+    if (after.size() == before.size())
+        return;
+
+    // The selected entry stays selected when it survives; removing it leaves none.
+    int selected = selectedRow();
+    if (selected >= 0) {
+        if (!joblist::keepsFormat(before.at(selected), efile, wfile)) {
+            selected = -1;
+        } else {
+            int kept = 0;
+            for (int i = 0; i < selected; ++i)
+                kept += joblist::keepsFormat(before.at(i), efile, wfile) ? 1 : 0;
+            selected = kept;
+        }
+    }
+    replaceEntries(after, selected, false);
+}
+
+void MainWindow::addFiles()
+{
+    const QStringList chosen = m_services.dialogs.openFiles(this, kAddFileFilter);
+    appendEntries(joblist::joinChosenFiles(chosen));
+    selectEntry(m_ui->List2->count() - 1);
+    writeIntakeCount();
+    listSheetsIfByName();
+    formatFilter();
+    setupResultsList();
+}
+
+void MainWindow::addFolder()
+{
+    const QString folder = m_services.dialogs.existingDirectory(this, QString());
+    if (folder.isEmpty()) {
+        m_services.dialogs.message(this, kChooseFolder);
+        return;
+    }
+    joblist::AddFolderResult found;
+    {
+        // The window takes no input through all three passes; the pointer says so.
+        WaitCursor wait;
+        found = joblist::addFolder(folder);
+    }
+    m_ui->Text1->setPlainText(QString(found.statistics).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    appendEntries(found.found);
+    writeIntakeCount();
+    listSheetsIfByName();
+    formatFilter();
+}
+
+void MainWindow::clearJobList()
+{
+    // The count box and the hint keep what they show.
+    m_quietSelection = true;
+    m_ui->List2->clear();
+    m_quietSelection = false;
+}
+
+void MainWindow::moveSelectedUp()
+{
+    QStringList entries = m_ui->List2->texts();
+    const int from = selectedRow();
+    int to = from;
+    if (!joblist::moveUp(entries, to))
+        return;
+    moveEntry(from, to);
+}
+
+void MainWindow::moveSelectedDown()
+{
+    QStringList entries = m_ui->List2->texts();
+    const int from = selectedRow();
+    int to = from;
+    if (!joblist::moveDown(entries, to))
+        return;
+    moveEntry(from, to);
+}
+
+void MainWindow::moveEntry(int from, int to)
+{
+    JobListWidget* list = m_ui->List2;
+    m_quietSelection = true;
+    QListWidgetItem* item = list->takeItem(from);
+    list->insertItem(to, item);
+    list->setCurrentRow(to);
+    m_quietSelection = false;
+    writeClickCount();
+}
+
+void MainWindow::expandFolders()
+{
+    QStringList entries = m_ui->List2->texts();
+    {
+        WaitCursor wait;
+        joblist::command11Intake(entries);
+    }
+    replaceEntries(entries, entries.isEmpty() ? -1 : 0, true);
+    writeIntakeCount();
+    formatFilter();
+}
+
+void MainWindow::dropPaths(const QStringList& paths)
+{
+    QStringList entries = m_ui->List2->texts();
+    {
+        WaitCursor wait;
+        joblist::dropIntake(entries, paths);
+    }
+    replaceEntries(entries, entries.isEmpty() ? -1 : 0, true);
+    writeIntakeCount();
+    formatFilter();
+}
+
+void MainWindow::openSelectedEntry()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    openExternal(m_ui->List2->item(row)->text());
+}
+
+} // namespace quarrow::app

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/linksettings.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QListWidget;
+
+namespace Ui {
+class Form1;
+}
+
+namespace quarrow::platform {
+class Dialogs;
+}
+
+namespace quarrow::engine {
+class ResultsModel;
+}
+
+namespace quarrow::app {
+
+class AboutBox;
+class MainWindow;
+
+// A handler of a control that another part of the program provides. An empty
+// handler means that part is not connected yet: the control then does nothing.
+using WindowHandler = std::function<void(MainWindow&)>;
+
+// Reads the sheet-name presets from "info.xls" into List3 (every name) and List4
+// (the names marked 1). Starts and ends its own office instance, also when it fails;
+// failures are its own to swallow (start-up goes on whatever happens).
+using PresetLoader = std::function<void(QListWidget& list3, QListWidget& list4)>;
+
+// What the window needs from the rest of the program, handed in by main() or a test.
+struct MainWindowServices {
+    platform::Dialogs& dialogs;
+    LinkSettings links = {};
+    // Opens a document, folder or address with the desktop's default program.
+    std::function<void(const QString&)> openExternal = {};   // empty: platform::openWithDefault
+    // Ends the program at once ("退出", closing the window).
+    std::function<void()> quit = {};                          // empty: QCoreApplication::quit
+
+    // Start-up step 11.
+    PresetLoader loadPresets = {};
+    // The listing of the first job document's sheet names (the hidden Command5;
+    // also run after an intake while Check1 is ticked).
+    WindowHandler listSheets = {};
+    // Option clicks of the print/convert panel that start-up raises as well.
+    WindowHandler cpdfClicked = {};
+    WindowHandler allsheetClicked = {};
+    WindowHandler onepdfClicked = {};
+    // The hidden menu entry "设置": the sheet-preset window.
+    WindowHandler openPresets = {};
+};
+
+// Form1: the main window. Builds its controls from mainwindow.ui, runs the start-up
+// sequence in its constructor, and handles the menu, the about box and the job list.
+// Everything else on it (the run button, import/export, the print/convert panel,
+// the keyword sheets' buttons) is connected by its owners through form().
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(MainWindowServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Ui::Form1& form() { return *m_ui; }
+    const Ui::Form1& form() const { return *m_ui; }
+    platform::Dialogs& dialogs() { return m_services.dialogs; }
+    // The rows of the results list ListView1.
+    engine::ResultsModel& resultsModel() { return *m_results; }
+
+    // ---- job list (List2) operations, also the handlers of its buttons
+    void addFiles();          // "添加文件"
+    void addFolder();         // "添加目录"
+    void clearJobList();      // "清空"
+    void moveSelectedUp();    // "上移" (Command8)
+    void moveSelectedDown();  // "下移" (Command9)
+    void expandFolders();     // "目录拖动" (Command11)
+    void dropPaths(const QStringList& paths); // a drop on List2
+    void openSelectedEntry(); // double-click on List2
+    void formatFilter();      // geshifile
+    void setupResultsList();  // results-list set-up (Command14)
+    void openSelectedResult(); // double-click on ListView1
+
+    // ---- menu
+    void showAbout();
+    AboutBox* aboutBox() const; // the open about box, or none
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildWindow();
+    void connectControls();
+    void startUp();
+    void runHandler(const WindowHandler& handler);
+    void openExternal(const QString& target);
+
+    // Writes the job list in one go (no repaint per entry); `selectRow` (or -1)
+    // becomes the selected entry, writing the click count text when `raiseClick`.
+    void replaceEntries(const QStringList& entries, int selectRow, bool raiseClick);
+    void appendEntries(const QStringList& entries); // selection unchanged
+    void selectEntry(int row);                      // raises the click text
+    void moveEntry(int from, int to);
+    int selectedRow() const;
+    void writeClickCount();
+    void writeIntakeCount();
+    void listSheetsIfByName();
+
+    MainWindowServices m_services;
+    std::unique_ptr<Ui::Form1> m_ui;
+    engine::ResultsModel* m_results = nullptr;
+    QPointer<AboutBox> m_about;
+    bool m_quietSelection = false; // bulk list changes raise no click text
+    bool m_placed = false;
+};
+
+} // namespace quarrow::app

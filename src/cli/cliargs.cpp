@@ -1,0 +1,116 @@
+#include "cli/cliargs.h"
+
+namespace quarrow::cli {
+
+namespace {
+
+ParsedArguments failure(const QString& error) { return {std::nullopt, error}; }
+
+// "--name=value" or "--name value"; nullopt when the value is missing.
+std::optional<QString> optionValue(const QStringList& args, qsizetype& i, const QString& arg, const QString& name)
+{
+    if (arg.startsWith(name + u'='))
+        return arg.mid(name.size() + 1);
+    if (i + 1 >= args.size())
+        return std::nullopt;
+    return args.at(++i);
+}
+
+} // namespace
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: quarrow-cli find [-k TEXT]... [--keywords BOOK] [--csv] PATH...\n"
+        "       quarrow-cli replace [-r OLD=NEW]... [--keywords BOOK] [--csv] PATH...\n"
+        "       quarrow-cli --help\n"
+        "\n"
+        "Finds keywords in Excel, Word and PowerPoint documents, or replaces them and saves\n"
+        "the documents in their own formats.\n"
+        "\n"
+        "  -k TEXT          a text to find (find; may be repeated)\n"
+        "  -r OLD=NEW       a text to find and its replacement, split at the first \"=\"\n"
+        "                   (replace; may be repeated; NEW may be empty)\n"
+        "  --keywords BOOK  keyword workbook: first worksheet, no header row, column A the\n"
+        "                   text to find, column B the replacement; its rows come before\n"
+        "                   the -k / -r keywords\n"
+        "  --csv            CSV with a header row instead of tab-separated lines\n"
+        "  --help           this text\n"
+        "\n"
+        "PATH is a document or a folder; a folder is searched with its subfolders for\n"
+        "*.xls, *.doc and *.ppt names (which include .xlsx, .docx and .pptx).\n"
+        "\n"
+        "Output: one line per result row: number, path, keyword, status and, when present,\n"
+        "a remark. A document that cannot be opened or saved is also reported on stderr.\n"
+        "Exit status: 0 done, 1 some document failed, 2 usage error.\n");
+}
+
+ParsedArguments parseArguments(const QStringList& args)
+{
+    CliOptions options;
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        options.help = true;
+        return {options, {}};
+    }
+    if (args.isEmpty())
+        return failure(QStringLiteral("no command given"));
+
+    const QString command = args.first();
+    if (command == QStringLiteral("find"))
+        options.mode = RunMode::Find;
+    else if (command == QStringLiteral("replace"))
+        options.mode = RunMode::Replace;
+    else
+        return failure(QStringLiteral("unknown command \"%1\"").arg(command));
+
+    bool onlyPaths = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (onlyPaths || arg == QStringLiteral("-") || !arg.startsWith(u'-')) {
+            options.paths << arg;
+        } else if (arg == QStringLiteral("--")) {
+            onlyPaths = true;
+        } else if (arg == QStringLiteral("-k")) {
+            if (options.mode != RunMode::Find)
+                return failure(QStringLiteral("-k belongs to find; replace takes -r OLD=NEW"));
+            if (i + 1 >= args.size())
+                return failure(QStringLiteral("-k needs a text"));
+            const QString text = args.at(++i);
+            if (text.isEmpty())
+                return failure(QStringLiteral("-k needs a text that is not empty"));
+            options.keywords << text;
+        } else if (arg == QStringLiteral("-r")) {
+            if (options.mode != RunMode::Replace)
+                return failure(QStringLiteral("-r belongs to replace; find takes -k TEXT"));
+            if (i + 1 >= args.size())
+                return failure(QStringLiteral("-r needs OLD=NEW"));
+            const QString pair = args.at(++i);
+            const qsizetype eq = pair.indexOf(u'=');
+            if (eq < 0)
+                return failure(QStringLiteral("-r needs OLD=NEW, got \"%1\"").arg(pair));
+            if (eq == 0)
+                return failure(QStringLiteral("-r needs a text to find before \"=\""));
+            options.replacements.append({pair.left(eq), pair.mid(eq + 1)});
+        } else if (arg == QStringLiteral("--keywords") || arg.startsWith(QStringLiteral("--keywords="))) {
+            const auto book = optionValue(args, i, arg, QStringLiteral("--keywords"));
+            if (!book || book->isEmpty())
+                return failure(QStringLiteral("--keywords needs a workbook"));
+            if (!options.keywordBook.isEmpty())
+                return failure(QStringLiteral("--keywords given twice"));
+            options.keywordBook = *book;
+        } else if (arg == QStringLiteral("--csv")) {
+            options.csv = true;
+        } else {
+            return failure(QStringLiteral("unknown option \"%1\"").arg(arg));
+        }
+    }
+
+    if (options.keywords.isEmpty() && options.replacements.isEmpty() && options.keywordBook.isEmpty())
+        return failure(options.mode == RunMode::Find ? QStringLiteral("no keywords: give -k TEXT or --keywords BOOK")
+                                                     : QStringLiteral("no keywords: give -r OLD=NEW or --keywords BOOK"));
+    if (options.paths.isEmpty())
+        return failure(QStringLiteral("no document or folder given"));
+    return {options, {}};
+}
+
+} // namespace quarrow::cli

@@ -1,0 +1,32 @@
+#include "engine/jobrun.h"
+
+#include "engine/documentrows.h"
+#include "engine/procedures.h"
+#include "engine/typetest.h"
+
+namespace quarrow::engine {
+
+void runJob(office::Office& office, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
+            ResultSink& sink, const ProgressCallback& progress)
+{
+    if (mode == RunMode::None || entries.isEmpty())
+        return;
+
+    std::unique_ptr<office::ExcelApplication> excel;
+    const int count = int(entries.size());
+    for (int i = 0; i < count; ++i) {
+        if (progress)
+            progress(i + 1, count);
+        const QString& path = entries.at(i);
+        if (isExcelPath(path))
+            processExcelEntry(office, excel, path, mode, keywords, sink);
+        if (isWordPath(path))
+            processWordEntry(office, path, mode, keywords, sink);
+        if (isPowerPointPath(path))
+            processPowerPointEntry(office, path, mode, keywords, sink);
+    }
+    if (excel && isExcelPath(entries.last()))
+        detail::guarded([&] { excel->quit(); });
+}
+
+} // namespace quarrow::engine

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/resultrow.h"
+#include "keywords/keywordsheet.h"
+#include "office/office.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace quarrow::engine {
+
+// Progress of a run: value i + 1 of max = the number of entries, reported as entry i starts.
+using ProgressCallback = std::function<void(int value, int max)>;
+
+// The find/replace run over a job list, synchronous and free of UI: each entry goes to
+// Excel, then Word, then PowerPoint as its type tests say; rows go to the sink in order.
+// Clearing the earlier rows is the caller's part (the run only appends). An empty list and
+// RunMode::None (a run from the page "关于") do nothing at all: no document is opened.
+// One Excel instance is started per Excel entry; the last one is quit when the last entry
+// of the list is an Excel entry, else released.
+void runJob(office::Office& office, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
+            ResultSink& sink, const ProgressCallback& progress = {});
+
+} // namespace quarrow::engine

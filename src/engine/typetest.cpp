@@ -1,0 +1,27 @@
+#include "engine/typetest.h"
+
+namespace quarrow::engine {
+
+namespace {
+bool containsEither(const QString& path, QLatin1StringView lower, QLatin1StringView upper)
+{
+    return path.contains(lower, Qt::CaseSensitive) || path.contains(upper, Qt::CaseSensitive);
+}
+} // namespace
+
+bool isExcelPath(const QString& path)
+{
+    return containsEither(path, QLatin1StringView(".xls"), QLatin1StringView(".XLS"));
+}
+
+bool isWordPath(const QString& path)
+{
+    return containsEither(path, QLatin1StringView(".doc"), QLatin1StringView(".DOC"));
+}
+
+bool isPowerPointPath(const QString& path)
+{
+    return containsEither(path, QLatin1StringView(".ppt"), QLatin1StringView(".PPT"));
+}
+
+} // namespace quarrow::engine

@@ -1,0 +1,157 @@
+#pragma once
+
+// Rules of the job list and the folder search, free of widgets.
+//
+// The window keeps the job list in a QListWidget; every operation here works on
+// a QStringList copy of its texts (and, where a selection matters, the selected
+// row), so the window reads the list once, calls in, and writes the result back
+// in one go. Nothing here shows a dialog, touches a widget or throws.
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace quarrow::joblist {
+
+// ---------------------------------------------------------------------------
+// Texts of the count box and the statistics box
+
+// Count box after every intake: "共选择了12个文件".
+QString countText(qsizetype entries);
+
+// Count box after a click / any change of the selected entry: "共选择-1-文件".
+QString clickCountText(qsizetype selected);
+
+// Groups the rounded byte total by thousands with "," (at least one digit):
+// 0 -> "0", 1234567 -> "1,234,567". Independent of the locale.
+QString formatByteTotal(double bytes);
+
+// ---------------------------------------------------------------------------
+// Folder search
+
+// File and folder counters of the folder search. 64-bit: a large tree passes
+// 32767 files or folders easily, and the counts must not wrap.
+struct SearchCounters {
+    qint64 files = 0;
+    qint64 folders = 0;
+};
+
+// The statistics text of the add-folder intake, four lines joined by "\r\n":
+// "查找到的文件数：<files>", "查找的目录数：<folders>", "文件大小总共为：",
+// "<formatByteTotal(bytes)>字节".
+QString statisticsText(const SearchCounters& counters, double bytes);
+
+// Cuts `text` at its first NUL character (keeps all of it when there is none),
+// stores the result back into `text` and returns it.
+QString StripNulls(QString& text);
+
+// Recursive folder search.
+//   folder   - changed in place: "/" is appended when it does not end with one.
+//   pattern  - wildcard pattern ("*" and "?"), e.g. "*.xls". Matching is
+//              case-insensitive and also tests the 8.3 short form of each name
+//              (extension cut to three characters), so "*.xls" finds .xlsx.
+//   counters - folders: +1 for every subfolder seen in a listing;
+//              files: +1 for every entry that matched the pattern.
+//   out      - every match is appended as folder + name.
+// Returns the byte total of the matches of the whole tree.
+//
+// Order: in each folder the matches directly in it come first (case-insensitive
+// name order), then the whole tree of each subfolder in turn. An entry is listed
+// by name, not by type: a folder named "Old.xls" is appended like a file and is
+// then searched as a folder too. Hidden entries are included. Folders that cannot
+// be read and dangling links are passed over silently; a folder that is already
+// being searched further up the current path (a link back to an ancestor) is not
+// entered again, so link loops end.
+double FindFilesAPI(QString& folder, const QString& pattern, SearchCounters& counters,
+                    QStringList& out);
+
+// ---------------------------------------------------------------------------
+// Format filter and list rules
+
+// Whether one entry survives the format filter (case-sensitive substring tests):
+//   efile && wfile : contains ".PPT", ".ppt", ".XLS", ".xls", ".DOC" or ".doc"
+//   efile only     : contains ".xls" or ".XLS"
+//   wfile only     : contains ".DOC" or ".doc"
+//   neither        : always stays
+bool keepsFormat(const QString& entry, bool efile, bool wfile);
+
+// The format filter: removes every entry that keepsFormat() rejects, keeping the
+// order of the rest. Returns true when the list held at least one entry before
+// filtering, i.e. when the drop hint is to be hidden (it is never shown again).
+// Does not touch the count box: the caller writes the count before calling this.
+bool geshifile(QStringList& entries, bool efile, bool wfile);
+
+// An entry is a folder candidate unless its fourth character from the end is "."
+// ("a.xls" is not, "a.xlsx", "docs", "data.old1" are). Entries shorter than four
+// characters are candidates.
+bool isFolderCandidate(const QString& entry);
+
+// Removes exact (case-sensitive) duplicates: of each group of equal entries only
+// the one at the lowest position stays; the others keep their relative order.
+// Linear in the number of entries.
+void removeDuplicates(QStringList& entries);
+
+// Removes entry 0 when it contains no "." anywhere. Returns true when it did.
+bool removeFirstIfNoDot(QStringList& entries);
+
+// Up / down by one place. `selected` is the selected row (-1 for none). Nothing
+// happens (returns false) with no selection, at either end, or for a row out of
+// range; otherwise the entry moves, `selected` follows it, and true is returned.
+bool moveUp(QStringList& entries, int& selected);
+bool moveDown(QStringList& entries, int& selected);
+
+// ---------------------------------------------------------------------------
+// Intake
+
+// Patterns of the drop, of "目录拖动" (Command11) and of "添加目录", in order.
+const QStringList& dropPatterns();      // *.xls *.xlsx *.doc *.docx *.XLS *.XLSX *.DOC *.DOCX *.ppt *.pptx
+const QStringList& command11Patterns(); // *.xls *.xlsx *.doc *.docx *.ppt *.pptx
+const QStringList& addFolderPatterns(); // *.xls *.doc *.ppt
+
+// Folder expansion: walks the positions that exist on entry from the last down to
+// 0; every non-empty folder candidate is searched (on a copy of its text) with
+// each pattern in turn, and the matches are appended to `entries`. Entries that
+// the walk appends are not visited. Counters and byte totals are discarded.
+void expandFolders(QStringList& entries, const QStringList& patterns);
+
+// The whole list work of a drop, in order: append `dropped` (may be empty),
+// expandFolders(dropPatterns()), removeFirstIfNoDot, removeDuplicates.
+// The caller then selects row 0 (when there is one), writes
+// countText(entries.size()) and runs geshifile.
+void dropIntake(QStringList& entries, const QStringList& dropped);
+
+// The list work of "目录拖动": expandFolders(command11Patterns()), then
+// removeDuplicates. Entry 0 is never removed here. The caller then selects row 0
+// (when there is one), writes countText and runs geshifile.
+void command11Intake(QStringList& entries);
+
+// Result of "添加目录" over one chosen folder.
+struct AddFolderResult {
+    QStringList found;        // to append to the job list, in this order
+    SearchCounters counters;  // after the last pass
+    QString statistics;       // text of the statistics box after the last pass
+};
+
+// "添加目录": three passes of FindFilesAPI over `folder` with "*.xls", "*.doc",
+// "*.ppt"; after each pass the file counter is reduced by the folder counter and
+// the statistics text is made from the counters and that pass's byte total.
+// The caller appends `found`, writes countText (selection unchanged) and runs
+// geshifile. An empty `folder` is the caller's "请选择目录" case: not handled here.
+AddFolderResult addFolder(const QString& folder);
+
+// Turns what a file dialog returned into full paths to append:
+//   - no parts (cancel): nothing;
+//   - one part: it is the full path;
+//   - several parts, the second one an absolute path: already full paths, each
+//     taken as it is (what Qt's dialogs return);
+//   - several parts otherwise: part 0 is the folder, the rest are names; each
+//     becomes folder + "/" + name, without the extra "/" when the folder already
+//     ends with one (a root such as "/").
+// Empty parts (a trailing NUL) are ignored.
+QStringList joinChosenFiles(const QStringList& dialogParts);
+
+// Splits a NUL-separated dialog file name ("folder\0name1\0name2") and joins it
+// as joinChosenFiles() does.
+QStringList joinChosenFiles(const QString& nulSeparatedFileName);
+
+} // namespace quarrow::joblist

@@ -1,0 +1,447 @@
+#include "office/uno/documentbuilder.h"
+
+#include "office/uno/unosession.h"
+
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/XTypeDetection.hpp>
+#include <com/sun/star/drawing/ShapeCollection.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/drawing/XShapeGrouper.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/presentation/XPresentationPage.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XTable.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextFramesSupplier.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace quarrow::office::uno {
+
+namespace {
+
+const char* storeFilter(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("xls")) return "MS Excel 97";
+    if (ext == QLatin1String("xlsx")) return "Calc MS Excel 2007 XML";
+    if (ext == QLatin1String("ods")) return "calc8";
+    if (ext == QLatin1String("doc")) return "MS Word 97";
+    if (ext == QLatin1String("docx")) return "MS Word 2007 XML";
+    if (ext == QLatin1String("odt")) return "writer8";
+    if (ext == QLatin1String("ppt")) return "MS PowerPoint 97";
+    if (ext == QLatin1String("pptx")) return "Impress MS PowerPoint 2007 XML";
+    if (ext == QLatin1String("odp")) return "impress8";
+    throw OfficeError(QStringLiteral("no format for the file name %1").arg(path));
+}
+
+// Closes the document whatever happens to the code using it.
+struct ScopedDoc {
+    UnoSession& session;
+    Reference<css::lang::XComponent> doc;
+    ~ScopedDoc()
+    {
+        try {
+            if (session.alive())
+                session.closeDocument(doc);
+        } catch (...) {
+        }
+    }
+};
+
+void storeTo(const Reference<css::lang::XComponent>& doc, const QString& path, const QString& password)
+{
+    Reference<css::frame::XStorable> storable(doc, UNO_QUERY_THROW);
+    if (password.isEmpty()) {
+        storable->storeToURL(fileUrl(path), props({prop("FilterName", Any(OUString::createFromAscii(storeFilter(path)))),
+                                                   prop("Overwrite", Any(true))}));
+    } else {
+        storable->storeToURL(fileUrl(path), props({prop("FilterName", Any(OUString::createFromAscii(storeFilter(path)))),
+                                                   prop("Overwrite", Any(true)),
+                                                   prop("Password", Any(toOUString(password)))}));
+    }
+}
+
+template <class T>
+Reference<T> create(const Reference<css::lang::XComponent>& doc, const char* service)
+{
+    return Reference<T>(Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
+                            ->createInstance(OUString::createFromAscii(service)),
+                        UNO_QUERY_THROW);
+}
+
+Reference<css::drawing::XShape> addShape(const Reference<css::lang::XComponent>& doc,
+                                         const Reference<css::drawing::XShapes>& page,
+                                         const char* service, int x, int y, int w, int h)
+{
+    auto shape = create<css::drawing::XShape>(doc, service);
+    shape->setPosition(css::awt::Point(x, y));
+    shape->setSize(css::awt::Size(w, h));
+    page->add(shape);
+    return shape;
+}
+
+void setShapeText(const Reference<css::drawing::XShape>& shape, const QString& text)
+{
+    Reference<css::text::XText>(shape, UNO_QUERY_THROW)->setString(toOUString(text));
+}
+
+// A 2x2 PNG.
+const unsigned char kPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a,
+    0x73, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0,
+    0x1f, 0x08, 0x19, 0x18, 0x18, 0xfe, 0x03, 0x00, 0x1f, 0xee, 0x04, 0xfc, 0xbc, 0x0b, 0x50, 0x6b,
+    0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+QString pageStyleOf(const Reference<css::text::XText>& body)
+{
+    OUString name;
+    Reference<css::beans::XPropertySet>(body->getStart(), UNO_QUERY_THROW)
+        ->getPropertyValue(OUString("PageStyleName")) >>= name;
+    return toQString(name);
+}
+
+Reference<css::beans::XPropertySet> pageStyle(const Reference<css::lang::XComponent>& doc, const QString& name)
+{
+    Reference<css::container::XNameAccess> styles(
+        Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)
+            ->getStyleFamilies()
+            ->getByName(OUString("PageStyles")),
+        UNO_QUERY_THROW);
+    return Reference<css::beans::XPropertySet>(styles->getByName(toOUString(name)), UNO_QUERY_THROW);
+}
+
+void appendText(const Reference<css::text::XText>& text, QStringList& out)
+{
+    Reference<css::container::XEnumeration> e =
+        Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    while (e->hasMoreElements()) {
+        const Any element = e->nextElement();
+        Reference<css::text::XTextTable> table(element, UNO_QUERY);
+        if (table.is()) {
+            for (const auto& name : table->getCellNames())
+                appendText(Reference<css::text::XText>(table->getCellByName(name), UNO_QUERY_THROW), out);
+            continue;
+        }
+        Reference<css::text::XTextRange> paragraph(element, UNO_QUERY);
+        if (paragraph.is())
+            out << toQString(paragraph->getString());
+    }
+}
+
+} // namespace
+
+void DocumentBuilder::writeWorkbook(const QString& path, const std::vector<SheetSpec>& sheets,
+                                    const QString& password)
+{
+    auto& s = *m_office.session();
+    s.call(QStringLiteral("write workbook"), [&] {
+        ScopedDoc d{s, s.createNew(DocKind::Spreadsheet)};
+        Reference<css::sheet::XSpreadsheets> all =
+            Reference<css::sheet::XSpreadsheetDocument>(d.doc, UNO_QUERY_THROW)->getSheets();
+        Reference<css::container::XIndexAccess> index(all, UNO_QUERY_THROW);
+        // Rename the first sheet out of the way, add ours, drop the original ones.
+        const auto original = all->getElementNames();
+        for (size_t i = 0; i < sheets.size(); ++i)
+            all->insertNewByName(toOUString(QStringLiteral("qw%1").arg(i)), sal_Int16(index->getCount()));
+        for (const auto& name : original)
+            all->removeByName(name);
+        Reference<css::container::XNameContainer> styles(
+            Reference<css::style::XStyleFamiliesSupplier>(d.doc, UNO_QUERY_THROW)
+                ->getStyleFamilies()
+                ->getByName(OUString("PageStyles")),
+            UNO_QUERY_THROW);
+        for (size_t i = 0; i < sheets.size(); ++i) {
+            const auto& spec = sheets[i];
+            Reference<css::sheet::XSpreadsheet> sheet(index->getByIndex(sal_Int32(i)), UNO_QUERY_THROW);
+            Reference<css::container::XNamed>(sheet, UNO_QUERY_THROW)->setName(toOUString(spec.name));
+            for (const auto& c : spec.cells) {
+                Reference<css::table::XCell> cell = sheet->getCellByPosition(c.column - 1, c.row - 1);
+                if (const auto* v = std::get_if<double>(&c.value))
+                    cell->setValue(*v);
+                else if (const auto* t = std::get_if<QString>(&c.value))
+                    Reference<css::text::XText>(cell, UNO_QUERY_THROW)->setString(toOUString(*t));
+            }
+            Reference<css::beans::XPropertySet> sp(sheet, UNO_QUERY_THROW);
+            if (!spec.pageStyle.isEmpty()) {
+                const OUString name = toOUString(spec.pageStyle);
+                if (!styles->hasByName(name))
+                    styles->insertByName(name, Any(create<css::beans::XPropertySet>(d.doc, "com.sun.star.style.PageStyle")));
+                setProp(sp, "PageStyle", name);
+            }
+            if (spec.hidden)
+                setProp(sp, "IsVisible", false);
+        }
+        storeTo(d.doc, path, password);
+    });
+}
+
+void DocumentBuilder::writeTextDocument(const QString& path, const TextDocumentSpec& spec,
+                                        const QString& password)
+{
+    auto& s = *m_office.session();
+    s.call(QStringLiteral("write text document"), [&] {
+        ScopedDoc d{s, s.createNew(DocKind::Text)};
+        Reference<css::text::XText> body = Reference<css::text::XTextDocument>(d.doc, UNO_QUERY_THROW)->getText();
+        Reference<css::text::XTextRange> end = body->getEnd();
+        for (qsizetype i = 0; i < spec.body.size(); ++i) {
+            if (i > 0)
+                body->insertControlCharacter(body->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+            body->insertString(body->getEnd(), toOUString(spec.body.at(i)), false);
+        }
+        if (!spec.header.isEmpty() || !spec.footer.isEmpty()) {
+            const auto style = pageStyle(d.doc, pageStyleOf(body));
+            if (!spec.header.isEmpty()) {
+                setProp(style, "HeaderIsOn", true);
+                Reference<css::text::XText> t;
+                style->getPropertyValue(OUString("HeaderText")) >>= t;
+                t->setString(toOUString(spec.header));
+            }
+            if (!spec.footer.isEmpty()) {
+                setProp(style, "FooterIsOn", true);
+                Reference<css::text::XText> t;
+                style->getPropertyValue(OUString("FooterText")) >>= t;
+                t->setString(toOUString(spec.footer));
+            }
+        }
+        if (!spec.table.isEmpty()) {
+            body->insertControlCharacter(body->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+            auto table = create<css::text::XTextTable>(d.doc, "com.sun.star.text.TextTable");
+            int columns = 1;
+            for (const auto& row : spec.table)
+                columns = std::max(columns, int(row.size()));
+            table->initialize(sal_Int32(spec.table.size()), columns);
+            body->insertTextContent(body->getEnd(), Reference<css::text::XTextContent>(table, UNO_QUERY_THROW), false);
+            for (int r = 0; r < spec.table.size(); ++r)
+                for (int c = 0; c < spec.table.at(r).size(); ++c) {
+                    const QString cellName = QChar(u'A' + c) + QString::number(r + 1);
+                    Reference<css::text::XText>(table->getCellByName(toOUString(cellName)), UNO_QUERY_THROW)
+                        ->setString(toOUString(spec.table.at(r).at(c)));
+                }
+            body->insertString(body->getEnd(), OUString(), false);
+        }
+        if (!spec.textFrame.isEmpty()) {
+            auto frame = create<css::text::XTextContent>(d.doc, "com.sun.star.text.TextFrame");
+            Reference<css::drawing::XShape>(frame, UNO_QUERY_THROW)->setSize(css::awt::Size(6000, 2000));
+            body->insertTextContent(body->getEnd(), frame, false);
+            Reference<css::text::XText>(frame, UNO_QUERY_THROW)->setString(toOUString(spec.textFrame));
+        }
+        if (!spec.textBox.isEmpty()) {
+            Reference<css::drawing::XShapes> page(
+                Reference<css::drawing::XDrawPageSupplier>(d.doc, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY_THROW);
+            auto shape = addShape(d.doc, page, "com.sun.star.drawing.RectangleShape", 1000, 8000, 6000, 2000);
+            setShapeText(shape, spec.textBox);
+        }
+        if (!spec.footnote.isEmpty()) {
+            auto note = create<css::text::XTextContent>(d.doc, "com.sun.star.text.Footnote");
+            body->insertTextContent(body->getEnd(), note, false);
+            Reference<css::text::XText>(note, UNO_QUERY_THROW)->setString(toOUString(spec.footnote));
+        }
+        storeTo(d.doc, path, password);
+    });
+}
+
+void DocumentBuilder::writePresentation(const QString& path, const std::vector<SlideSpec>& slides)
+{
+    auto& s = *m_office.session();
+    QTemporaryDir tmp;
+    const QString png = tmp.path() + QStringLiteral("/p.png");
+    {
+        QFile f(png);
+        if (!f.open(QIODevice::WriteOnly))
+            throw OfficeError(QStringLiteral("cannot write a picture file"));
+        f.write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+    }
+    s.call(QStringLiteral("write presentation"), [&] {
+        ScopedDoc d{s, s.createNew(DocKind::Presentation)};
+        Reference<css::drawing::XDrawPages> pages =
+            Reference<css::drawing::XDrawPagesSupplier>(d.doc, UNO_QUERY_THROW)->getDrawPages();
+        while (pages->getCount() < sal_Int32(slides.size()))
+            pages->insertNewByIndex(pages->getCount() - 1);
+        for (size_t i = 0; i < slides.size(); ++i) {
+            const auto& spec = slides[i];
+            Reference<css::drawing::XDrawPage> page(pages->getByIndex(sal_Int32(i)), UNO_QUERY_THROW);
+            Reference<css::drawing::XShapes> shapes(page, UNO_QUERY_THROW);
+            Reference<css::beans::XPropertySet> pp(page, UNO_QUERY_THROW);
+            const bool placeholders = !spec.title.isEmpty() || !spec.subtitle.isEmpty();
+            setProp(pp, "Layout", sal_Int16(placeholders ? 0 : 20)); // title slide, or blank
+            if (placeholders) {
+                for (sal_Int32 k = 0; k < shapes->getCount(); ++k) {
+                    Reference<css::drawing::XShape> sh(shapes->getByIndex(k), UNO_QUERY_THROW);
+                    const OUString type = sh->getShapeType();
+                    if (type == "com.sun.star.presentation.TitleTextShape")
+                        setShapeText(sh, spec.title);
+                    else if (type == "com.sun.star.presentation.SubtitleShape")
+                        setShapeText(sh, spec.subtitle);
+                }
+            }
+            if (!spec.textBox.isEmpty())
+                setShapeText(addShape(d.doc, shapes, "com.sun.star.drawing.TextShape", 1000, 9000, 8000, 1500), spec.textBox);
+            if (!spec.rectangle.isEmpty())
+                setShapeText(addShape(d.doc, shapes, "com.sun.star.drawing.RectangleShape", 10000, 9000, 6000, 2000), spec.rectangle);
+            if (!spec.groupText.isEmpty()) {
+                auto a = addShape(d.doc, shapes, "com.sun.star.drawing.TextShape", 1000, 12000, 5000, 1500);
+                setShapeText(a, spec.groupText);
+                auto b = addShape(d.doc, shapes, "com.sun.star.drawing.RectangleShape", 7000, 12000, 5000, 1500);
+                setShapeText(b, spec.groupText);
+                Reference<css::drawing::XShapes> both = css::drawing::ShapeCollection::create(s.context());
+                both->add(a);
+                both->add(b);
+                Reference<css::drawing::XShapeGrouper>(page, UNO_QUERY_THROW)->group(both);
+            }
+            if (!spec.tableText.isEmpty()) {
+                auto table = addShape(d.doc, shapes, "com.sun.star.drawing.TableShape", 14000, 12000, 6000, 2000);
+                Reference<css::table::XTable> model;
+                Reference<css::beans::XPropertySet>(table, UNO_QUERY_THROW)->getPropertyValue(OUString("Model")) >>= model;
+                if (model.is())
+                    Reference<css::text::XText>(model->getCellByPosition(0, 0), UNO_QUERY_THROW)
+                        ->setString(toOUString(spec.tableText));
+            }
+            if (spec.picture) {
+                auto provider = css::graphic::GraphicProvider::create(s.context());
+                Reference<css::graphic::XGraphic> graphic =
+                    provider->queryGraphic(props({prop("URL", Any(fileUrl(png)))}));
+                auto pic = addShape(d.doc, shapes, "com.sun.star.drawing.GraphicObjectShape", 20000, 1000, 3000, 3000);
+                Reference<css::beans::XPropertySet>(pic, UNO_QUERY_THROW)->setPropertyValue(OUString("Graphic"), Any(graphic));
+            }
+            if (spec.line)
+                addShape(d.doc, shapes, "com.sun.star.drawing.LineShape", 1000, 16000, 10000, 0);
+            if (!spec.notes.isEmpty()) {
+                Reference<css::drawing::XShapes> notes(
+                    Reference<css::presentation::XPresentationPage>(page, UNO_QUERY_THROW)->getNotesPage(), UNO_QUERY_THROW);
+                bool done = false;
+                for (sal_Int32 k = 0; k < notes->getCount() && !done; ++k) {
+                    Reference<css::drawing::XShape> sh(notes->getByIndex(k), UNO_QUERY_THROW);
+                    if (sh->getShapeType() == "com.sun.star.presentation.NotesShape") {
+                        setShapeText(sh, spec.notes);
+                        done = true;
+                    }
+                }
+                if (!done)
+                    throw OfficeError(QStringLiteral("the notes page has no notes placeholder"));
+            }
+        }
+        storeTo(d.doc, path, {});
+    });
+}
+
+TextDocumentContent DocumentBuilder::readTextDocument(const QString& path)
+{
+    auto& s = *m_office.session();
+    return s.call(QStringLiteral("read text document"), [&] {
+        ScopedDoc d{s, s.load(path, DocKind::Text)};
+        s.unregisterOpen(path);
+        TextDocumentContent content;
+        Reference<css::text::XText> body = Reference<css::text::XTextDocument>(d.doc, UNO_QUERY_THROW)->getText();
+        QStringList lines;
+        appendText(body, lines);
+        content.body = lines.join(QLatin1Char('\n'));
+        const auto style = pageStyle(d.doc, pageStyleOf(body));
+        Reference<css::text::XText> t;
+        if (getProp<bool>(style, "HeaderIsOn") && (style->getPropertyValue(OUString("HeaderText")) >>= t) && t.is())
+            content.header = toQString(t->getString());
+        t = nullptr;
+        if (getProp<bool>(style, "FooterIsOn") && (style->getPropertyValue(OUString("FooterText")) >>= t) && t.is())
+            content.footer = toQString(t->getString());
+        Reference<css::container::XNameAccess> frames =
+            Reference<css::text::XTextFramesSupplier>(d.doc, UNO_QUERY_THROW)->getTextFrames();
+        for (const auto& name : frames->getElementNames()) {
+            Reference<css::text::XText> ft(frames->getByName(name), UNO_QUERY);
+            if (ft.is())
+                content.frames << toQString(ft->getString());
+        }
+        Reference<css::container::XIndexAccess> page(
+            Reference<css::drawing::XDrawPageSupplier>(d.doc, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+            Reference<css::text::XText> st(page->getByIndex(i), UNO_QUERY);
+            if (st.is() && !content.frames.contains(toQString(st->getString())))
+                content.frames << toQString(st->getString());
+        }
+        return content;
+    });
+}
+
+std::vector<QStringList> DocumentBuilder::readShapeTypes(const QString& path)
+{
+    auto& s = *m_office.session();
+    return s.call(QStringLiteral("read presentation"), [&] {
+        ScopedDoc d{s, s.load(path, DocKind::Presentation)};
+        s.unregisterOpen(path);
+        std::vector<QStringList> out;
+        Reference<css::drawing::XDrawPages> pages =
+            Reference<css::drawing::XDrawPagesSupplier>(d.doc, UNO_QUERY_THROW)->getDrawPages();
+        for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
+            Reference<css::drawing::XShapes> shapes(pages->getByIndex(i), UNO_QUERY_THROW);
+            QStringList types;
+            for (sal_Int32 k = 0; k < shapes->getCount(); ++k)
+                types << toQString(Reference<css::drawing::XShape>(shapes->getByIndex(k), UNO_QUERY_THROW)->getShapeType());
+            out.push_back(types);
+        }
+        return out;
+    });
+}
+
+QStringList DocumentBuilder::readNotes(const QString& path)
+{
+    auto& s = *m_office.session();
+    return s.call(QStringLiteral("read notes"), [&] {
+        ScopedDoc d{s, s.load(path, DocKind::Presentation)};
+        s.unregisterOpen(path);
+        QStringList out;
+        Reference<css::drawing::XDrawPages> pages =
+            Reference<css::drawing::XDrawPagesSupplier>(d.doc, UNO_QUERY_THROW)->getDrawPages();
+        for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
+            Reference<css::drawing::XShapes> notes(
+                Reference<css::presentation::XPresentationPage>(pages->getByIndex(i), UNO_QUERY_THROW)->getNotesPage(),
+                UNO_QUERY_THROW);
+            QString text;
+            for (sal_Int32 k = 0; k < notes->getCount(); ++k) {
+                Reference<css::drawing::XShape> sh(notes->getByIndex(k), UNO_QUERY_THROW);
+                if (sh->getShapeType() == "com.sun.star.presentation.NotesShape")
+                    text += toQString(Reference<css::text::XText>(sh, UNO_QUERY_THROW)->getString());
+            }
+            out << text;
+        }
+        return out;
+    });
+}
+
+QString DocumentBuilder::detectType(const QString& path)
+{
+    auto& s = *m_office.session();
+    return s.call(QStringLiteral("detect type"), [&] {
+        Reference<css::document::XTypeDetection> detection(
+            s.context()->getServiceManager()->createInstanceWithContext(
+                OUString("com.sun.star.document.TypeDetection"), s.context()),
+            UNO_QUERY_THROW);
+        Sequence<css::beans::PropertyValue> descriptor = props({prop("URL", Any(fileUrl(path)))});
+        return toQString(detection->queryTypeByDescriptor(descriptor, true));
+    });
+}
+
+} // namespace quarrow::office::uno

@@ -1,0 +1,92 @@
+#pragma once
+
+// Writes real office documents through a UnoOffice, for tests and benchmarks, and
+// reads back what the automation interface does not expose.
+//
+// The format follows the file name's extension: .xls .xlsx .ods, .doc .docx .odt,
+// .ppt .pptx .odp. Every function throws office::OfficeError on failure.
+//
+//   UnoOffice office;
+//   DocumentBuilder b(office);
+//   b.writeWorkbook(dir + "/a.xls", {{"Sheet1", {{1, 1, "abc"}, {2, 1, 12.5}}},
+//                                    {"Secret", {{1, 1, "hidden"}}, /*hidden*/ true}});
+//   b.writeTextDocument(dir + "/a.docx", {.body = {"first", "second"}, .header = "head"});
+//   b.writePresentation(dir + "/a.pptx", {{.title = "T", .textBox = "box"}});
+
+#include "office/cellvalue.h"
+#include "office/uno/unooffice.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace quarrow::office::uno {
+
+struct CellSpec {
+    int row;     // from 1
+    int column;  // from 1
+    CellValue value;
+};
+
+struct SheetSpec {
+    QString name;
+    std::vector<CellSpec> cells;
+    bool hidden = false;
+    // Sheets naming the same page style share it (as a new workbook's sheets do);
+    // empty: the office's default page style, shared by all such sheets.
+    QString pageStyle;
+};
+
+struct TextDocumentSpec {
+    QStringList body;             // paragraphs of the main text
+    QString header;               // page header (empty: none)
+    QString footer;               // page footer (empty: none)
+    QString textFrame;            // a text frame anchored in the body
+    QString textBox;              // a drawing shape (text box) anchored in the body
+    QList<QStringList> table;     // a table of the main text, row by row
+    QString footnote;             // a footnote at the end of the main text
+};
+
+struct SlideSpec {
+    QString title;                // title placeholder (a title/subtitle layout when set)
+    QString subtitle;             // subtitle placeholder
+    QString textBox;              // a text box
+    QString rectangle;            // a rectangle holding text
+    QString groupText;            // a group of a text box and a rectangle, both holding this
+    QString tableText;            // a table whose first cell holds this (empty: no table)
+    bool picture = false;         // a small picture
+    bool line = false;            // a line
+    QString notes;                // speaker notes
+};
+
+struct TextDocumentContent {
+    QString body;                 // paragraphs and table cells of the main text, one per line
+    QString header;
+    QString footer;
+    QStringList frames;           // texts of text frames and drawing shapes
+};
+
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(UnoOffice& office) : m_office(office) {}
+
+    // password: stored encrypted (only .xls .doc .ods .odt and the like honour it).
+    void writeWorkbook(const QString& path, const std::vector<SheetSpec>& sheets,
+                       const QString& password = {});
+    void writeTextDocument(const QString& path, const TextDocumentSpec& spec,
+                           const QString& password = {});
+    void writePresentation(const QString& path, const std::vector<SlideSpec>& slides);
+
+    TextDocumentContent readTextDocument(const QString& path);
+    // Shape type names of each slide, in shape order (e.g. "com.sun.star.drawing.LineShape").
+    std::vector<QStringList> readShapeTypes(const QString& path);
+    QStringList readNotes(const QString& path);
+    // The office's name for the file's type, by deep detection ("calc_MS_Excel_97", ...).
+    QString detectType(const QString& path);
+
+private:
+    UnoOffice& m_office;
+};
+
+} // namespace quarrow::office::uno

@@ -1,0 +1,670 @@
+#include "office/uno/unocalc.h"
+
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/PropertyAttribute.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/FormulaResult.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/style/XStyle.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XReplaceable.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace quarrow::office::uno {
+
+namespace {
+
+namespace CellFlags = css::sheet::CellFlags;
+
+// Excel's wildcards are '*' and '?' with '~' as escape; Calc's escape is '\'.
+OUString excelPatternToCalc(const QString& excel)
+{
+    QString out;
+    out.reserve(excel.size() + 4);
+    for (qsizetype i = 0; i < excel.size(); ++i) {
+        const QChar c = excel.at(i);
+        if (c == QLatin1Char('~') && i + 1 < excel.size()) {
+            const QChar next = excel.at(i + 1);
+            if (next == QLatin1Char('*') || next == QLatin1Char('?')) {
+                out += QLatin1Char('\\');
+                out += next;
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('~')) {
+                out += QLatin1Char('~');
+                ++i;
+                continue;
+            }
+        }
+        if (c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return toOUString(out);
+}
+
+QString keywordText(const CellValue& v)
+{
+    const QString text = cellText(v);
+    UnoSession::checkText(text);
+    return text;
+}
+
+struct Paper {
+    int code;
+    int width;  // 1/100 mm, portrait
+    int height;
+};
+
+// Excel's XlPaperSize codes; for a size shared by several codes the first one is
+// what paperSize() reports.
+const Paper kPapers[] = {
+    {9, 21000, 29700},   // A4
+    {10, 21000, 29700},  // A4 small
+    {8, 29700, 42000},   // A3
+    {11, 14800, 21000},  // A5
+    {70, 10500, 14800},  // A6
+    {270, 84100, 118900}, // A0
+    {271, 59400, 84100}, // A1
+    {272, 42000, 59400}, // A2
+    {1, 21590, 27940},   // Letter
+    {2, 21590, 27940},   // Letter small
+    {5, 21590, 35560},   // Legal
+    {3, 27940, 43180},   // Tabloid
+    {17, 27940, 43180},  // 11x17
+    {4, 27940, 43180},   // Ledger (landscape tabloid)
+    {7, 18415, 26670},   // Executive
+    {6, 13970, 21590},   // Statement
+    {12, 25700, 36400},  // B4 (JIS)
+    {13, 18200, 25700},  // B5 (JIS)
+    {14, 21590, 33020},  // Folio
+    {15, 21500, 27500},  // Quarto
+    {16, 25400, 35560},  // 10x14
+    {20, 10480, 24130},  // Envelope #10
+    {27, 11000, 22000},  // Envelope DL
+    {28, 16200, 22900},  // Envelope C5
+    {34, 17600, 25000},  // Envelope B5
+};
+
+const Paper* paperByCode(int code)
+{
+    for (const auto& p : kPapers)
+        if (p.code == code)
+            return &p;
+    return nullptr;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ page setup
+
+int UnoPageSetup::orientation()
+{
+    return m_sheet.call(QStringLiteral("PageSetup.Orientation"), [&] {
+        return getProp<bool>(m_sheet.pageStyle(false), "IsLandscape") ? 2 : 1;
+    });
+}
+
+void UnoPageSetup::setOrientation(int code)
+{
+    if (code != 1 && code != 2)
+        throw OfficeError(QStringLiteral("PageSetup.Orientation: unknown orientation %1").arg(code));
+    m_sheet.call(QStringLiteral("PageSetup.Orientation"), [&] {
+        const auto style = m_sheet.pageStyle(true);
+        const bool landscape = code == 2;
+        setProp(style, "IsLandscape", landscape);
+        auto size = getProp<css::awt::Size>(style, "Size");
+        if ((landscape && size.Width < size.Height) || (!landscape && size.Width > size.Height)) {
+            std::swap(size.Width, size.Height);
+            setProp(style, "Size", size);
+        }
+    });
+}
+
+void UnoPageSetup::setZoom(bool enabled)
+{
+    m_sheet.call(QStringLiteral("PageSetup.Zoom"), [&] {
+        const auto style = m_sheet.pageStyle(true);
+        if (enabled) {
+            setProp(style, "ScaleToPagesX", sal_Int16(0));
+            setProp(style, "ScaleToPagesY", sal_Int16(0));
+            setProp(style, "PageScale", sal_Int16(100));
+        } else if (getProp<sal_Int16>(style, "ScaleToPagesX") == 0
+                   && getProp<sal_Int16>(style, "ScaleToPagesY") == 0) {
+            // Excel's FitToPages values of a sheet never fitted are 1 and 1.
+            setProp(style, "ScaleToPagesX", sal_Int16(1));
+            setProp(style, "ScaleToPagesY", sal_Int16(1));
+        }
+    });
+}
+
+std::optional<int> UnoPageSetup::fitToPagesWide()
+{
+    return m_sheet.call(QStringLiteral("PageSetup.FitToPagesWide"), [&]() -> std::optional<int> {
+        const int v = getProp<sal_Int16>(m_sheet.pageStyle(false), "ScaleToPagesX");
+        return v > 0 ? std::optional<int>(v) : std::nullopt;
+    });
+}
+
+void UnoPageSetup::setFitToPagesWide(std::optional<int> pages)
+{
+    if (pages && (*pages < 1 || *pages > 32767))
+        throw OfficeError(QStringLiteral("PageSetup.FitToPagesWide: %1 is out of range").arg(*pages));
+    m_sheet.call(QStringLiteral("PageSetup.FitToPagesWide"), [&] {
+        setProp(m_sheet.pageStyle(true), "ScaleToPagesX", sal_Int16(pages.value_or(0)));
+    });
+}
+
+std::optional<int> UnoPageSetup::fitToPagesTall()
+{
+    return m_sheet.call(QStringLiteral("PageSetup.FitToPagesTall"), [&]() -> std::optional<int> {
+        const int v = getProp<sal_Int16>(m_sheet.pageStyle(false), "ScaleToPagesY");
+        return v > 0 ? std::optional<int>(v) : std::nullopt;
+    });
+}
+
+void UnoPageSetup::setFitToPagesTall(std::optional<int> pages)
+{
+    if (pages && (*pages < 1 || *pages > 32767))
+        throw OfficeError(QStringLiteral("PageSetup.FitToPagesTall: %1 is out of range").arg(*pages));
+    m_sheet.call(QStringLiteral("PageSetup.FitToPagesTall"), [&] {
+        setProp(m_sheet.pageStyle(true), "ScaleToPagesY", sal_Int16(pages.value_or(0)));
+    });
+}
+
+int UnoPageSetup::paperSize()
+{
+    return m_sheet.call(QStringLiteral("PageSetup.PaperSize"), [&] {
+        const auto size = getProp<css::awt::Size>(m_sheet.pageStyle(false), "Size");
+        const int shortSide = std::min(size.Width, size.Height);
+        const int longSide = std::max(size.Width, size.Height);
+        for (const auto& p : kPapers)
+            if (std::abs(p.width - shortSide) <= 100 && std::abs(p.height - longSide) <= 100)
+                return p.code;
+        return 256; // xlPaperUser
+    });
+}
+
+void UnoPageSetup::setPaperSize(int code)
+{
+    const Paper* paper = paperByCode(code);
+    if (!paper)
+        throw OfficeError(QStringLiteral("PageSetup.PaperSize: unknown paper size %1").arg(code));
+    m_sheet.call(QStringLiteral("PageSetup.PaperSize"), [&] {
+        const auto style = m_sheet.pageStyle(true);
+        const bool landscape = getProp<bool>(style, "IsLandscape");
+        css::awt::Size size(paper->width, paper->height);
+        if (landscape)
+            std::swap(size.Width, size.Height);
+        setProp(style, "Size", size);
+    });
+}
+
+// ------------------------------------------------------------------ worksheet
+
+UnoWorksheet::UnoWorksheet(UnoWorkbook& book, Reference<css::sheet::XSpreadsheet> sheet)
+    : m_book(book), m_sheet(std::move(sheet))
+{
+}
+
+QString UnoWorksheet::name()
+{
+    return call(QStringLiteral("Worksheet.Name"), [&] {
+        return toQString(Reference<css::container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
+    });
+}
+
+void UnoWorksheet::activate()
+{
+    call(QStringLiteral("Worksheet.Activate"), [&] { m_book.activateSheet(*this); });
+}
+
+bool UnoWorksheet::isVisible()
+{
+    return call(QStringLiteral("Worksheet.Visible"), [&] {
+        return getProp<bool>(Reference<css::beans::XPropertySet>(m_sheet, UNO_QUERY_THROW), "IsVisible");
+    });
+}
+
+void UnoWorksheet::setVisible(bool visible)
+{
+    call(QStringLiteral("Worksheet.Visible"), [&] {
+        Reference<css::beans::XPropertySet> me(m_sheet, UNO_QUERY_THROW);
+        if (!visible && getProp<bool>(me, "IsVisible")) {
+            // As in Excel, a workbook keeps at least one visible sheet.
+            const OUString myName = Reference<css::container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName();
+            const auto sheets = Reference<css::container::XIndexAccess>(
+                Reference<css::sheet::XSpreadsheetDocument>(m_book.component(), UNO_QUERY_THROW)->getSheets(),
+                UNO_QUERY_THROW);
+            int others = 0;
+            for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+                Reference<css::beans::XPropertySet> s(sheets->getByIndex(i), UNO_QUERY_THROW);
+                if (Reference<css::container::XNamed>(s, UNO_QUERY_THROW)->getName() != myName
+                    && getProp<bool>(s, "IsVisible"))
+                    ++others;
+            }
+            if (others == 0)
+                throw OfficeError(QStringLiteral("the last visible sheet cannot be hidden"));
+        }
+        setProp(me, "IsVisible", visible);
+    });
+}
+
+namespace {
+Reference<css::sheet::XSheetCellCursor> usedArea(const Reference<css::sheet::XSpreadsheet>& sheet)
+{
+    Reference<css::sheet::XSheetCellCursor> cursor = sheet->createCursor();
+    Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
+    used->gotoStartOfUsedArea(false);
+    used->gotoEndOfUsedArea(true);
+    return cursor;
+}
+
+void describeExcelSearch(const Reference<css::util::XSearchDescriptor>& d, const QString& what)
+{
+    d->setSearchString(excelPatternToCalc(what));
+    Reference<css::beans::XPropertySet> p(d, UNO_QUERY_THROW);
+    setProp(p, "SearchCaseSensitive", false);
+    setProp(p, "SearchWords", false);
+    setProp(p, "SearchType", sal_Int16(0));
+    setProp(p, "SearchRegularExpression", false);
+    setProp(p, "SearchWildcard", true);
+}
+} // namespace
+
+int UnoWorksheet::usedRowCount()
+{
+    return call(QStringLiteral("UsedRange.Rows.Count"), [&] {
+        const auto address = Reference<css::sheet::XCellRangeAddressable>(usedArea(m_sheet), UNO_QUERY_THROW)
+                                 ->getRangeAddress();
+        return static_cast<int>(address.EndRow - address.StartRow + 1);
+    });
+}
+
+bool UnoWorksheet::find(const CellValue& what)
+{
+    const QString text = keywordText(what);
+    if (text.isEmpty())
+        return false;
+    return call(QStringLiteral("UsedRange.Find"), [&] {
+        Reference<css::util::XSearchable> searchable(usedArea(m_sheet), UNO_QUERY_THROW);
+        Reference<css::util::XSearchDescriptor> d = searchable->createSearchDescriptor();
+        describeExcelSearch(d, text);
+        return searchable->findFirst(d).is();
+    });
+}
+
+void UnoWorksheet::replace(const CellValue& what, const CellValue& replacement)
+{
+    const QString text = keywordText(what);
+    const QString with = keywordText(replacement);
+    if (text.isEmpty())
+        return;
+    call(QStringLiteral("Cells.Replace"), [&] {
+        Reference<css::util::XReplaceable> replaceable(m_sheet, UNO_QUERY_THROW);
+        Reference<css::util::XReplaceDescriptor> d = replaceable->createReplaceDescriptor();
+        describeExcelSearch(Reference<css::util::XSearchDescriptor>(d.get()), text);
+        d->setReplaceString(toOUString(with));
+        replaceable->replaceAll(Reference<css::util::XSearchDescriptor>(d.get()));
+    });
+}
+
+CellValue UnoWorksheet::cell(int row, int column)
+{
+    if (row < 1 || column < 1)
+        throw OfficeError(QStringLiteral("Cells(%1, %2): no such cell").arg(row).arg(column));
+    return call(QStringLiteral("Cells"), [&]() -> CellValue {
+        Reference<css::table::XCell> c = m_sheet->getCellByPosition(column - 1, row - 1);
+        switch (c->getType()) {
+        case css::table::CellContentType_EMPTY:
+            return std::monostate{};
+        case css::table::CellContentType_VALUE:
+            return c->getValue();
+        case css::table::CellContentType_FORMULA:
+            if (getProp<sal_Int32>(Reference<css::beans::XPropertySet>(c, UNO_QUERY_THROW),
+                                   "FormulaResultType2")
+                == css::sheet::FormulaResult::VALUE)
+                return c->getValue();
+            [[fallthrough]];
+        default:
+            return toQString(Reference<css::text::XText>(c, UNO_QUERY_THROW)->getString());
+        }
+    });
+}
+
+void UnoWorksheet::setCell(int row, int column, const CellValue& value)
+{
+    if (row < 1 || column < 1)
+        throw OfficeError(QStringLiteral("Cells(%1, %2): no such cell").arg(row).arg(column));
+    if (const auto* s = std::get_if<QString>(&value))
+        UnoSession::checkText(*s);
+    call(QStringLiteral("Cells"), [&] {
+        Reference<css::table::XCell> c = m_sheet->getCellByPosition(column - 1, row - 1);
+        if (const auto* d = std::get_if<double>(&value)) {
+            c->setValue(*d);
+        } else if (const auto* s = std::get_if<QString>(&value)) {
+            // Text stays text: "=x" or "12" are not turned into a formula or a number.
+            Reference<css::text::XText>(c, UNO_QUERY_THROW)->setString(toOUString(*s));
+        } else {
+            Reference<css::sheet::XSheetOperation>(
+                m_sheet->getCellRangeByPosition(column - 1, row - 1, column - 1, row - 1), UNO_QUERY_THROW)
+                ->clearContents(CellFlags::VALUE | CellFlags::DATETIME | CellFlags::STRING
+                                | CellFlags::FORMULA);
+        }
+    });
+}
+
+namespace {
+const sal_Int32 kClearAll = CellFlags::VALUE | CellFlags::DATETIME | CellFlags::STRING
+                            | CellFlags::FORMULA | CellFlags::HARDATTR | CellFlags::STYLES
+                            | CellFlags::EDITATTR | CellFlags::FORMATTED | CellFlags::ANNOTATION;
+}
+
+void UnoWorksheet::clear()
+{
+    call(QStringLiteral("Cells.Clear"), [&] {
+        Reference<css::sheet::XSheetOperation>(m_sheet, UNO_QUERY_THROW)->clearContents(kClearAll);
+    });
+}
+
+void UnoWorksheet::clearRange(const QString& a1Range)
+{
+    UnoSession::checkText(a1Range);
+    call(QStringLiteral("Range.Clear"), [&] {
+        Reference<css::sheet::XSheetOperation>(m_sheet->getCellRangeByName(toOUString(a1Range)),
+                                               UNO_QUERY_THROW)
+            ->clearContents(kClearAll);
+    });
+}
+
+void UnoWorksheet::printOut()
+{
+    call(QStringLiteral("Worksheet.PrintOut"), [&] { m_book.printOnly(*this); });
+}
+
+Reference<css::beans::XPropertySet> UnoWorksheet::pageStyle(bool forWriting)
+{
+    Reference<css::beans::XPropertySet> me(m_sheet, UNO_QUERY_THROW);
+    const OUString styleName = getProp<OUString>(me, "PageStyle");
+    Reference<css::lang::XComponent> doc = m_book.component();
+    Reference<css::container::XNameContainer> styles(
+        Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)
+            ->getStyleFamilies()
+            ->getByName(OUString("PageStyles")),
+        UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> style(styles->getByName(styleName), UNO_QUERY_THROW);
+    if (!forWriting)
+        return style;
+    const OUString myName = Reference<css::container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName();
+    const auto sheets = Reference<css::container::XIndexAccess>(
+        Reference<css::sheet::XSpreadsheetDocument>(doc, UNO_QUERY_THROW)->getSheets(), UNO_QUERY_THROW);
+    bool shared = false;
+    for (sal_Int32 i = 0; i < sheets->getCount() && !shared; ++i) {
+        Reference<css::beans::XPropertySet> other(sheets->getByIndex(i), UNO_QUERY_THROW);
+        shared = Reference<css::container::XNamed>(other, UNO_QUERY_THROW)->getName() != myName
+                 && getProp<OUString>(other, "PageStyle") == styleName;
+    }
+    if (!shared)
+        return style;
+    // Excel's page setup belongs to one sheet: give this sheet its own copy first.
+    const OUString& sheetName = myName;
+    OUString copyName = styleName + " " + sheetName;
+    for (int n = 2; styles->hasByName(copyName); ++n)
+        copyName = styleName + " " + sheetName + " " + OUString::number(n);
+    Reference<css::beans::XPropertySet> copy(
+        Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
+            ->createInstance(OUString("com.sun.star.style.PageStyle")),
+        UNO_QUERY_THROW);
+    styles->insertByName(copyName, Any(copy));
+    const auto properties = style->getPropertySetInfo()->getProperties();
+    for (const auto& p : properties) {
+        if (p.Attributes & css::beans::PropertyAttribute::READONLY)
+            continue;
+        try {
+            copy->setPropertyValue(p.Name, style->getPropertyValue(p.Name));
+        } catch (const css::uno::Exception&) {
+            // A property the new style does not take keeps its default.
+        }
+    }
+    setProp(me, "PageStyle", copyName);
+    return copy;
+}
+
+// ------------------------------------------------------------------ workbook
+
+UnoWorkbook::UnoWorkbook(std::shared_ptr<UnoSession> session, Reference<css::lang::XComponent> doc,
+                         QString path)
+    : UnoDocumentBase(std::move(session), std::move(doc), std::move(path))
+{
+}
+
+namespace {
+Reference<css::container::XIndexAccess> sheetsOf(const Reference<css::lang::XComponent>& doc)
+{
+    return Reference<css::container::XIndexAccess>(
+        Reference<css::sheet::XSpreadsheetDocument>(doc, UNO_QUERY_THROW)->getSheets(), UNO_QUERY_THROW);
+}
+} // namespace
+
+int UnoWorkbook::worksheetCount()
+{
+    return call(QStringLiteral("Worksheets.Count"), [&] { return int(sheetsOf(m_doc)->getCount()); });
+}
+
+int UnoWorkbook::sheetCount()
+{
+    return call(QStringLiteral("Sheets.Count"), [&] { return int(sheetsOf(m_doc)->getCount()); });
+}
+
+UnoWorksheet& UnoWorkbook::wrap(const Reference<css::sheet::XSpreadsheet>& sheet)
+{
+    // Calc makes a new object for every access to a sheet: match by name.
+    const OUString name = Reference<css::container::XNamed>(sheet, UNO_QUERY_THROW)->getName();
+    for (auto& s : m_sheets)
+        if (Reference<css::container::XNamed>(s->sheet(), UNO_QUERY_THROW)->getName() == name)
+            return *s;
+    m_sheets.push_back(std::make_unique<UnoWorksheet>(*this, sheet));
+    return *m_sheets.back();
+}
+
+UnoWorksheet& UnoWorkbook::sheetAt(int index)
+{
+    return call(QStringLiteral("Worksheets"), [&]() -> UnoWorksheet& {
+        const auto sheets = sheetsOf(m_doc);
+        if (index < 1 || index > sheets->getCount())
+            throw OfficeError(QStringLiteral("Worksheets(%1): no such sheet").arg(index));
+        Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(index - 1), UNO_QUERY_THROW);
+        return wrap(sheet);
+    });
+}
+
+Worksheet& UnoWorkbook::worksheet(int index)
+{
+    return sheetAt(index);
+}
+
+QString UnoWorkbook::sheetName(int index)
+{
+    return sheetAt(index).name();
+}
+
+void UnoWorkbook::setSheetVisible(int index, bool visible)
+{
+    sheetAt(index).setVisible(visible);
+}
+
+void UnoWorkbook::printSheet(int index)
+{
+    sheetAt(index).printOut();
+}
+
+Worksheet& UnoWorkbook::activeSheet()
+{
+    return call(QStringLiteral("ActiveSheet"), [&]() -> Worksheet& {
+        if (m_active)
+            return *m_active;
+        Reference<css::frame::XModel> model(m_doc, UNO_QUERY_THROW);
+        Reference<css::sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY);
+        if (view.is())
+            return wrap(view->getActiveSheet());
+        return sheetAt(1);
+    });
+}
+
+void UnoWorkbook::activateSheet(UnoWorksheet& sheet)
+{
+    m_active = &sheet;
+    Reference<css::frame::XModel> model(m_doc, UNO_QUERY_THROW);
+    Reference<css::sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY);
+    if (view.is() && getProp<bool>(Reference<css::beans::XPropertySet>(sheet.sheet(), UNO_QUERY_THROW),
+                                   "IsVisible"))
+        view->setActiveSheet(sheet.sheet());
+}
+
+// Calc prints every visible sheet: the others are hidden while this one prints.
+void UnoWorkbook::printOnly(UnoWorksheet& sheet)
+{
+    const auto sheets = sheetsOf(m_doc);
+    Reference<css::util::XModifiable> modifiable(m_doc, UNO_QUERY);
+    const bool wasModified = modifiable.is() && modifiable->isModified();
+    std::vector<Reference<css::beans::XPropertySet>> hidden;
+    Reference<css::beans::XPropertySet> target(sheet.sheet(), UNO_QUERY_THROW);
+    if (!getProp<bool>(target, "IsVisible"))
+        throw OfficeError(QStringLiteral("a hidden sheet cannot be printed"));
+    for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+        Reference<css::beans::XPropertySet> s(sheets->getByIndex(i), UNO_QUERY_THROW);
+        if (s != target && getProp<bool>(s, "IsVisible")) {
+            setProp(s, "IsVisible", false);
+            hidden.push_back(s);
+        }
+    }
+    auto restore = [&] {
+        for (auto& s : hidden)
+            setProp(s, "IsVisible", true);
+        if (modifiable.is() && !wasModified)
+            modifiable->setModified(false);
+    };
+    try {
+        printWith({});
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void UnoWorkbook::save()
+{
+    call(QStringLiteral("Workbook.Save"), [&] { storeInPlace(); });
+}
+
+void UnoWorkbook::close()
+{
+    if (m_closed)
+        return;
+    m_handedToUser = false;
+    closeQuietly();
+}
+
+void UnoWorkbook::exportPdf(const QString& pdfPath)
+{
+    call(QStringLiteral("ExportAsFixedFormat"), [&] { storeAsPdf(pdfPath, "calc_pdf_Export"); });
+}
+
+void UnoWorkbook::show()
+{
+    if (m_handedToUser || !isOpen())
+        return;
+    call(QStringLiteral("Application.Visible"), [&] {
+        if (m_session->headless())
+            return; // no window can be shown: silently nothing, as documented
+        Reference<css::frame::XModel> model(m_doc, UNO_QUERY_THROW);
+        Reference<css::awt::XWindow> window =
+            model->getCurrentController()->getFrame()->getContainerWindow();
+        window->setVisible(true);
+        m_handedToUser = true;
+        m_session->markHandedOver();
+    });
+}
+
+// ------------------------------------------------------------------ application
+
+UnoExcelApplication::UnoExcelApplication(std::shared_ptr<UnoSession> session)
+    : m_session(std::move(session))
+{
+}
+
+UnoExcelApplication::~UnoExcelApplication()
+{
+    quit();
+}
+
+void UnoExcelApplication::setVisible(bool visible)
+{
+    m_visible = visible;
+    if (!visible)
+        return;
+    for (auto& b : m_books)
+        if (b->isOpen())
+            b->show();
+}
+
+Workbook& UnoExcelApplication::open(const QString& path, ExcelOpen)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (auto& b : m_books)
+        if (b->isOpen() && b->path() == absolute) {
+            // Excel hands back a workbook that is already open; it becomes the active one.
+            auto mine = std::move(b);
+            std::erase(m_books, nullptr);
+            m_books.push_back(std::move(mine));
+            return *m_books.back();
+        }
+    auto doc = m_session->call(QStringLiteral("Workbooks.Open"), [&] {
+        return m_session->load(absolute, DocKind::Spreadsheet);
+    });
+    m_books.push_back(std::make_unique<UnoWorkbook>(m_session, doc, absolute));
+    if (m_visible)
+        m_books.back()->show();
+    return *m_books.back();
+}
+
+Workbook& UnoExcelApplication::activeWorkbook()
+{
+    for (auto it = m_books.rbegin(); it != m_books.rend(); ++it)
+        if ((*it)->isOpen())
+            return **it;
+    throw OfficeError(QStringLiteral("ActiveWorkbook: no workbook is open"));
+}
+
+void UnoExcelApplication::quit()
+{
+    for (auto& b : m_books)
+        if (!b->handedToUser())
+            b->closeQuietly();
+}
+
+} // namespace quarrow::office::uno

@@ -1,0 +1,118 @@
+#pragma once
+
+// Excel members on Calc. Internal to src/office/uno/.
+
+#include "office/office.h"
+#include "office/uno/unodocument.h"
+
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace quarrow::office::uno {
+
+class UnoWorkbook;
+
+class UnoPageSetup final : public PageSetup {
+public:
+    explicit UnoPageSetup(class UnoWorksheet& sheet) : m_sheet(sheet) {}
+    int orientation() override;
+    void setOrientation(int code) override;
+    void setZoom(bool enabled) override;
+    std::optional<int> fitToPagesWide() override;
+    void setFitToPagesWide(std::optional<int> pages) override;
+    std::optional<int> fitToPagesTall() override;
+    void setFitToPagesTall(std::optional<int> pages) override;
+    int paperSize() override;
+    void setPaperSize(int code) override;
+
+private:
+    UnoWorksheet& m_sheet;
+};
+
+class UnoWorksheet final : public Worksheet {
+public:
+    UnoWorksheet(UnoWorkbook& book, Reference<css::sheet::XSpreadsheet> sheet);
+    QString name() override;
+    void activate() override;
+    bool isVisible() override;
+    void setVisible(bool visible) override;
+    int usedRowCount() override;
+    bool find(const CellValue& what) override;
+    void replace(const CellValue& what, const CellValue& replacement) override;
+    CellValue cell(int row, int column) override;
+    void setCell(int row, int column, const CellValue& value) override;
+    void clear() override;
+    void clearRange(const QString& a1Range) override;
+    PageSetup& pageSetup() override { return m_pageSetup; }
+    void printOut() override;
+
+    const Reference<css::sheet::XSpreadsheet>& sheet() const { return m_sheet; }
+    // The page style of this sheet for reading, or its own copy for changing.
+    Reference<css::beans::XPropertySet> pageStyle(bool forWriting);
+    template <class F>
+    auto call(const QString& what, F&& fn) -> decltype(fn());
+
+private:
+    UnoWorkbook& m_book;
+    Reference<css::sheet::XSpreadsheet> m_sheet;
+    UnoPageSetup m_pageSetup{*this};
+};
+
+class UnoWorkbook final : public Workbook, public UnoDocumentBase {
+public:
+    UnoWorkbook(std::shared_ptr<UnoSession> session, Reference<css::lang::XComponent> doc,
+                QString path);
+    QString path() override { return m_path; }
+    int worksheetCount() override;
+    Worksheet& worksheet(int index) override;
+    int sheetCount() override;
+    QString sheetName(int index) override;
+    void setSheetVisible(int index, bool visible) override;
+    void printSheet(int index) override;
+    Worksheet& activeSheet() override;
+    void save() override;
+    void close() override;
+    void exportPdf(const QString& pdfPath) override;
+
+    void show();
+    const Reference<css::lang::XComponent>& component() const { return m_doc; }
+    bool handedToUser() const { return m_handedToUser; }
+    void activateSheet(UnoWorksheet& sheet);
+    void printOnly(UnoWorksheet& sheet);
+    template <class F>
+    auto guarded(const QString& what, F&& fn) -> decltype(fn()) { return call(what, std::forward<F>(fn)); }
+
+private:
+    UnoWorksheet& sheetAt(int index);
+    UnoWorksheet& wrap(const Reference<css::sheet::XSpreadsheet>& sheet);
+
+    std::vector<std::unique_ptr<UnoWorksheet>> m_sheets;
+    UnoWorksheet* m_active = nullptr;
+    bool m_handedToUser = false;
+};
+
+template <class F>
+auto UnoWorksheet::call(const QString& what, F&& fn) -> decltype(fn())
+{
+    return m_book.guarded(what, std::forward<F>(fn));
+}
+
+class UnoExcelApplication final : public ExcelApplication {
+public:
+    explicit UnoExcelApplication(std::shared_ptr<UnoSession> session);
+    ~UnoExcelApplication() override;
+    void setVisible(bool visible) override;
+    Workbook& open(const QString& path, ExcelOpen mode) override;
+    Workbook& activeWorkbook() override;
+    void quit() override;
+
+private:
+    std::shared_ptr<UnoSession> m_session;
+    std::vector<std::unique_ptr<UnoWorkbook>> m_books;
+    bool m_visible = false;
+};
+
+} // namespace quarrow::office::uno

@@ -1,0 +1,51 @@
+#pragma once
+
+// What every document object of the backend shares: the session it lives in, the
+// office generation it was loaded by, its path and whether it is still open.
+// Internal to src/office/uno/.
+
+#include "office/uno/unosession.h"
+
+#include <com/sun/star/lang/XComponent.hpp>
+
+#include <memory>
+
+namespace quarrow::office::uno {
+
+class UnoDocumentBase {
+public:
+    UnoDocumentBase(std::shared_ptr<UnoSession> session, Reference<css::lang::XComponent> doc,
+                    QString path)
+        : m_session(std::move(session)), m_generation(m_session->generation()),
+          m_doc(std::move(doc)), m_path(std::move(path))
+    {
+    }
+
+    bool isOpen() const { return !m_closed && m_generation == m_session->generation(); }
+    // Closes the office document if it is still there; never throws.
+    void closeQuietly();
+
+protected:
+    // Inside a call: fails when the document was closed or its office is gone.
+    void checkOpen() const;
+    template <class F>
+    auto call(const QString& what, F&& fn) -> decltype(fn())
+    {
+        return m_session->call(what, [&]() -> decltype(auto) {
+            checkOpen();
+            return fn();
+        });
+    }
+    // store() in the loaded format; a read-only document fails instead.
+    void storeInPlace();
+    void storeAsPdf(const QString& pdfPath, const char* filter);
+    void printWith(const Sequence<css::beans::PropertyValue>& options);
+
+    std::shared_ptr<UnoSession> m_session;
+    quint64 m_generation;
+    Reference<css::lang::XComponent> m_doc;
+    QString m_path;
+    bool m_closed = false;
+};
+
+} // namespace quarrow::office::uno

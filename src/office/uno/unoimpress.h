@@ -1,0 +1,82 @@
+#pragma once
+
+// PowerPoint members on Impress. Internal to src/office/uno/.
+
+#include "office/office.h"
+#include "office/uno/unodocument.h"
+
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace quarrow::office::uno {
+
+class UnoPresentation;
+
+// PowerPoint's HasTextFrame, decided by the kind of shape the office made of it.
+bool shapeTypeHasTextFrame(const QString& shapeType);
+
+class UnoShape final : public Shape {
+public:
+    UnoShape(UnoPresentation& owner, Reference<css::drawing::XShape> shape)
+        : m_owner(owner), m_shape(std::move(shape)) {}
+    bool hasTextFrame() override;
+    QString text() override;
+    void setText(const QString& text) override;
+    const Reference<css::drawing::XShape>& shape() const { return m_shape; }
+
+private:
+    UnoPresentation& m_owner;
+    Reference<css::drawing::XShape> m_shape;
+    std::optional<bool> m_hasTextFrame;
+};
+
+class UnoSlide final : public Slide {
+public:
+    UnoSlide(UnoPresentation& owner, Reference<css::drawing::XDrawPage> page)
+        : m_owner(owner), m_page(std::move(page)) {}
+    int shapeCount() override;
+    Shape& shape(int index) override;
+    const Reference<css::drawing::XDrawPage>& page() const { return m_page; }
+
+private:
+    UnoPresentation& m_owner;
+    Reference<css::drawing::XDrawPage> m_page;
+    std::vector<std::unique_ptr<UnoShape>> m_shapes;
+};
+
+class UnoPresentation final : public Presentation, public UnoDocumentBase {
+public:
+    UnoPresentation(std::shared_ptr<UnoSession> session, Reference<css::lang::XComponent> doc,
+                    QString path);
+    QString path() override { return m_path; }
+    int slideCount() override;
+    Slide& slide(int index) override;
+    void save() override;
+    void saveAs(const QString& path, PowerPointFormat format) override;
+    void printOut() override;
+    void setPrintOptions(const PrintOptions& options) override;
+    void close() override;
+
+    template <class F>
+    auto guarded(const QString& what, F&& fn) -> decltype(fn()) { return call(what, std::forward<F>(fn)); }
+
+private:
+    std::vector<std::unique_ptr<UnoSlide>> m_slides;
+    PrintOptions m_printOptions;
+};
+
+class UnoPowerPointApplication final : public PowerPointApplication {
+public:
+    explicit UnoPowerPointApplication(std::shared_ptr<UnoSession> session);
+    ~UnoPowerPointApplication() override;
+    Presentation& open(const QString& path, bool withWindow) override;
+
+private:
+    std::shared_ptr<UnoSession> m_session;
+    std::vector<std::unique_ptr<UnoPresentation>> m_presentations;
+};
+
+} // namespace quarrow::office::uno

@@ -1,0 +1,703 @@
+#include "office/uno/unosession.h"
+
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridgeFactory2.hpp>
+#include <rtl/ref.hxx>
+#include <com/sun/star/connection/Connector.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
+#include <com/sun/star/connection/XConnector.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/document/XTypeDetection.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/task/ErrorCodeRequest.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionApprove.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/util/CloseVetoException.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/bootstrap.hxx>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
+#include <vector>
+
+namespace quarrow::office::uno {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* const kProgramDir = "/usr/lib/libreoffice/program";
+
+// The local UNO runtime of this program: one for all sessions.
+Reference<css::uno::XComponentContext> localContext()
+{
+    static std::once_flag once;
+    static Reference<css::uno::XComponentContext> context;
+    static QString error;
+    std::call_once(once, [] {
+        try {
+            rtl::Bootstrap::set(OUString("URE_BOOTSTRAP"),
+                                toOUString(QStringLiteral("vnd.sun.star.pathname:%1/fundamentalrc")
+                                               .arg(QLatin1String(kProgramDir))));
+            context = cppu::defaultBootstrap_InitialComponentContext();
+        } catch (const css::uno::Exception& e) {
+            error = toQString(e.Message);
+        }
+    });
+    if (!context.is())
+        throw OfficeError(QStringLiteral("the UNO runtime could not be started: %1").arg(error));
+    return context;
+}
+
+class BridgeListener : public cppu::WeakImplHelper1<css::lang::XEventListener> {
+public:
+    explicit BridgeListener(std::shared_ptr<std::atomic<bool>> dead) : m_dead(std::move(dead)) {}
+    void SAL_CALL disposing(const css::lang::EventObject&) override { *m_dead = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_dead;
+};
+
+// Answers every question of a load by failing it, and remembers why.
+class FailingInteractionHandler : public cppu::WeakImplHelper1<css::task::XInteractionHandler> {
+public:
+    void SAL_CALL handle(const Reference<css::task::XInteractionRequest>& request) override
+    {
+        const Any what = request->getRequest();
+        const QString type = toQString(what.getValueTypeName());
+        const auto continuations = request->getContinuations();
+        css::task::ErrorCodeRequest codeRequest;
+        if (what >>= codeRequest) {
+            // Warnings (high bit) do not stop Office from loading: approve them.
+            if (static_cast<sal_uInt32>(codeRequest.ErrCode) & 0x80000000u) {
+                for (const auto& c : continuations) {
+                    Reference<css::task::XInteractionApprove> approve(c, UNO_QUERY);
+                    if (approve.is()) {
+                        approve->select();
+                        return;
+                    }
+                }
+            }
+            note(QStringLiteral("the office reported a read error (code 0x%1)")
+                     .arg(static_cast<sal_uInt32>(codeRequest.ErrCode), 0, 16));
+        } else if (type.contains(QLatin1String("PasswordRequest"))) {
+            note(QStringLiteral("the document is password-protected"));
+        } else if (type.contains(QLatin1String("Lock"))) {
+            note(QStringLiteral("the document is locked by another user"));
+        } else if (type.contains(QLatin1String("BrokenPackage"))) {
+            note(QStringLiteral("the document is damaged"));
+        } else if (type.contains(QLatin1String("IOException"))) {
+            note(QStringLiteral("the document could not be read"));
+        } else if (type.contains(QLatin1String("FilterOptions"))) {
+            note(QStringLiteral("the document needs import options"));
+        } else {
+            note(QStringLiteral("the office asked a question (%1)").arg(type));
+        }
+        for (const auto& c : continuations) {
+            Reference<css::task::XInteractionAbort> abort(c, UNO_QUERY);
+            if (abort.is()) {
+                abort->select();
+                return;
+            }
+        }
+    }
+
+    QString reason() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reason;
+    }
+
+private:
+    void note(const QString& reason)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_reason.isEmpty())
+            m_reason = reason;
+    }
+    mutable std::mutex m_mutex;
+    QString m_reason;
+};
+
+QString lockFilePath(const QString& path)
+{
+    const QFileInfo fi(path);
+    return fi.absolutePath() + QStringLiteral("/.~lock.") + fi.fileName() + QLatin1Char('#');
+}
+
+QString officeVersion()
+{
+    QFile f(QStringLiteral("%1/../share/registry/main.xcd").arg(QLatin1String(kProgramDir)));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    static const QRegularExpression re(
+        QStringLiteral("oor:name=\"ooSetupVersion\">\\s*<value>([^<]+)</value>"));
+    const auto m = re.match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+const char* serviceOf(DocKind kind)
+{
+    switch (kind) {
+    case DocKind::Spreadsheet: return "com.sun.star.sheet.SpreadsheetDocument";
+    case DocKind::Text: return "com.sun.star.text.TextDocument";
+    case DocKind::Presentation: return "com.sun.star.presentation.PresentationDocument";
+    }
+    return "";
+}
+
+QString kindName(DocKind kind)
+{
+    switch (kind) {
+    case DocKind::Spreadsheet: return QStringLiteral("a spreadsheet");
+    case DocKind::Text: return QStringLiteral("a text document");
+    case DocKind::Presentation: return QStringLiteral("a presentation");
+    }
+    return {};
+}
+
+bool envSet(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ scope
+
+UnoSession::Scope::Scope(UnoSession& s) : m_s(s)
+{
+    ++m_s.m_depth;
+    std::lock_guard lock(m_s.m_watchMutex);
+    m_s.m_fired = false;
+    m_s.m_deadline = Clock::now() + m_s.m_options.callTimeLimit;
+    m_s.m_watchCv.notify_all();
+}
+
+UnoSession::Scope::~Scope()
+{
+    --m_s.m_depth;
+    std::lock_guard lock(m_s.m_watchMutex);
+    m_s.m_deadline.reset();
+    m_s.m_watchCv.notify_all();
+}
+
+bool UnoSession::Scope::fired()
+{
+    std::lock_guard lock(m_s.m_watchMutex);
+    return m_s.m_fired;
+}
+
+// ------------------------------------------------------------------ session
+
+UnoSession::UnoSession(UnoOfficeOptions options) : m_options(std::move(options))
+{
+    if (m_options.headless)
+        m_headless = *m_options.headless;
+    else
+        m_headless = (!envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY"))
+                     || qgetenv("QT_QPA_PLATFORM") == "offscreen";
+    if (m_options.profileDir.isEmpty()) {
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quarrow-office-XXXXXX"));
+        dir.setAutoRemove(false);
+        if (!dir.isValid())
+            throw OfficeError(QStringLiteral("no temporary folder for the office profile"));
+        m_profileDir = dir.path();
+        m_ownProfile = true;
+    } else {
+        m_profileDir = QDir(m_options.profileDir).absolutePath();
+        QDir().mkpath(m_profileDir);
+    }
+    if (m_options.seedProfile)
+        writeSeed();
+    m_watchdog = std::thread([this] { watchdogLoop(); });
+}
+
+UnoSession::~UnoSession()
+{
+    shutdown();
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_stopWatchdog = true;
+        m_watchCv.notify_all();
+    }
+    m_watchdog.join();
+    if (m_ownProfile && !m_handedOver)
+        QDir(m_profileDir).removeRecursively();
+}
+
+void UnoSession::writeSeed() const
+{
+    const QString file = m_profileDir + QStringLiteral("/user/registrymodifications.xcu");
+    if (QFileInfo::exists(file))
+        return;
+    QDir().mkpath(m_profileDir + QStringLiteral("/user"));
+    auto item = [](const char* path, const char* name, const QString& value) {
+        return QStringLiteral("<item oor:path=\"%1\"><prop oor:name=\"%2\" oor:op=\"fuse\">"
+                              "<value>%3</value></prop></item>\n")
+            .arg(QLatin1String(path), QLatin1String(name), value);
+    };
+    QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+        "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n");
+    const QString version = officeVersion();
+    if (!version.isEmpty())
+        xml += item("/org.openoffice.Setup/Product", "ooSetupLastVersion", version);
+    // Number matching follows the office locale: pin it, whatever the environment says.
+    xml += item("/org.openoffice.Setup/L10N", "ooSetupSystemLocale", QStringLiteral("en-US"));
+    xml += item("/org.openoffice.Setup/L10N", "ooLocale", QStringLiteral("en-US"));
+    xml += item("/org.openoffice.Office.Common/Misc", "FirstRun", QStringLiteral("false"));
+    xml += item("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", QStringLiteral("false"));
+    xml += item("/org.openoffice.Office.Recovery/AutoSave", "Enabled", QStringLiteral("false"));
+    xml += item("/org.openoffice.Office.Common/Save/Document", "WarnAlienFormat",
+                QStringLiteral("false"));
+    xml += item("/org.openoffice.Office.Common/Save/Document", "CreateBackup",
+                QStringLiteral("false"));
+    xml += QStringLiteral("</oor:items>\n");
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(xml.toUtf8());
+}
+
+void UnoSession::checkText(const QString& text)
+{
+    if (!text.isValidUtf16())
+        throw OfficeError(QStringLiteral("the text holds an unpaired surrogate and cannot be "
+                                         "passed to the office"));
+}
+
+qint64 UnoSession::processId() const
+{
+    std::lock_guard lock(m_processMutex);
+    return (m_running && m_exited && !*m_exited) ? m_pid : 0;
+}
+
+bool UnoSession::processGone() const
+{
+    return !m_running || (m_exited && *m_exited) || (m_bridgeDead && *m_bridgeDead);
+}
+
+void UnoSession::ensureStarted()
+{
+    call(QStringLiteral("start the office"), [] {});
+}
+
+void UnoSession::ensureRunning()
+{
+    if (m_running && !processGone())
+        return;
+    if (m_running)
+        dropDeadProcess();
+    startProcess();
+}
+
+void UnoSession::startProcess()
+{
+    const auto deadline = Clock::now() + m_options.callTimeLimit;
+    for (int attempt = 0;; ++attempt) {
+        const QString pipe = QStringLiteral("quarrow-%1-%2-%3")
+                                 .arg(::getpid())
+                                 .arg(reinterpret_cast<quintptr>(this), 0, 16)
+                                 .arg(QRandomGenerator::global()->generate(), 0, 16);
+        std::vector<std::string> args = {
+            std::string(kProgramDir) + "/soffice.bin",
+            m_headless ? "--headless" : "--invisible",
+            "--nologo", "--norestore", "--nodefault", "--nolockcheck", "--nocrashreport",
+            "-env:UserInstallation=" + QUrl::fromLocalFile(m_profileDir)
+                                           .toString(QUrl::FullyEncoded).toStdString(),
+            "--accept=pipe,name=" + pipe.toStdString() + ";urp;StarOffice.ComponentContext"};
+
+        auto exited = std::make_shared<std::atomic<bool>>(false);
+        auto status = std::make_shared<std::atomic<int>>(0);
+        std::promise<pid_t> started;
+        auto startedFuture = started.get_future();
+        // The death signal follows the thread that forks: this thread lives as long as
+        // the office (it waits for it), so the office never outlives us by accident.
+        std::thread launcher([args, exited, status, p = std::move(started)]() mutable {
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            const pid_t parent = ::getpid();
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (::getppid() != parent)
+                    ::_exit(127);
+                ::setpgid(0, 0);
+                const int devnull = ::open("/dev/null", O_RDWR);
+                if (devnull >= 0) {
+                    ::dup2(devnull, 0);
+                    ::dup2(devnull, 1);
+                    ::dup2(devnull, 2);
+                }
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+            p.set_value(pid);
+            if (pid < 0) {
+                *exited = true;
+                return;
+            }
+            int st = 0;
+            while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+            }
+            *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            *exited = true;
+        });
+        const pid_t pid = startedFuture.get();
+        {
+            std::lock_guard lock(m_processMutex);
+            m_pid = pid;
+            m_exited = exited;
+            m_exitStatus = status;
+            m_launcher = std::move(launcher);
+            m_running = true;
+        }
+        if (pid < 0) {
+            dropDeadProcess();
+            throw OfficeError(QStringLiteral("the office could not be started"));
+        }
+        ++m_startCount;
+        ++m_generation;
+        m_bridgeDead = std::make_shared<std::atomic<bool>>(false);
+        try {
+            m_context = nullptr;
+            m_desktop = nullptr;
+            // connect, polling until the pipe exists
+            Reference<css::uno::XComponentContext> local = localContext();
+            Reference<css::connection::XConnector> connector =
+                css::connection::Connector::create(local);
+            Reference<css::connection::XConnection> connection;
+            while (!connection.is()) {
+                try {
+                    connection = connector->connect(toOUString(QStringLiteral("pipe,name=") + pipe));
+                } catch (const css::connection::NoConnectException&) {
+                    if (*exited)
+                        break;
+                    if (Clock::now() > deadline)
+                        throw OfficeError(QStringLiteral("the office did not answer at start"));
+                    std::this_thread::sleep_for(5ms);
+                }
+            }
+            if (!connection.is()) {
+                const int code = *status;
+                dropDeadProcess();
+                // 81: the office asks to be restarted after setting up its profile.
+                if (code == 81 && attempt < 2)
+                    continue;
+                throw OfficeError(
+                    QStringLiteral("the office ended at start (exit status %1)").arg(code));
+            }
+            Reference<css::bridge::XBridgeFactory2> factory =
+                css::bridge::BridgeFactory::create(local);
+            m_bridge = factory->createBridge(OUString(), OUString("urp"), connection, nullptr);
+            m_bridgeListener = new BridgeListener(m_bridgeDead);
+            Reference<css::lang::XComponent>(m_bridge, UNO_QUERY_THROW)
+                ->addEventListener(m_bridgeListener);
+            m_context.set(m_bridge->getInstance(OUString("StarOffice.ComponentContext")),
+                          UNO_QUERY_THROW);
+            m_desktop = css::frame::Desktop::create(m_context);
+            return;
+        } catch (const css::uno::Exception& e) {
+            killProcess();
+            dropDeadProcess();
+            throw OfficeError(QStringLiteral("the office could not be reached: %1")
+                                  .arg(toQString(e.Message)));
+        } catch (const OfficeError&) {
+            killProcess();
+            dropDeadProcess();
+            throw;
+        }
+    }
+}
+
+void UnoSession::killProcess()
+{
+    std::lock_guard lock(m_processMutex);
+    if (m_running && m_pid > 0 && m_exited && !*m_exited) {
+        ::kill(-m_pid, SIGKILL);
+        ::kill(m_pid, SIGKILL);
+    }
+}
+
+// Forgets a process that ended or has to end: kills what is left, reaps it and
+// removes the lock files it left beside the documents it held.
+void UnoSession::dropDeadProcess()
+{
+    killProcess();
+    std::thread launcher;
+    {
+        std::lock_guard lock(m_processMutex);
+        launcher = std::move(m_launcher);
+        m_running = false;
+        m_pid = 0;
+    }
+    if (launcher.joinable())
+        launcher.join();
+    if (m_bridge.is()) {
+        try {
+            Reference<css::lang::XComponent>(m_bridge, UNO_QUERY_THROW)->dispose();
+        } catch (...) {
+        }
+    }
+    m_desktop = nullptr;
+    m_context = nullptr;
+    m_bridge = nullptr;
+    m_bridgeListener = nullptr;
+    for (const QString& path : std::as_const(m_openPaths))
+        QFile::remove(lockFilePath(path));
+    m_openPaths.clear();
+}
+
+void UnoSession::shutdown()
+{
+    if (!m_running)
+        return;
+    if (m_handedOver && !processGone()) {
+        // The user works with a document of this office now: leave it running.
+        // Its launcher thread keeps waiting for it (and keeps the death signal armed
+        // for when this program ends).
+        std::lock_guard lock(m_processMutex);
+        m_launcher.detach();
+        m_running = false;
+        m_desktop = nullptr;
+        m_context = nullptr;
+        m_bridge = nullptr;
+        m_bridgeListener = nullptr;
+        return;
+    }
+    if (!processGone()) {
+        const auto limit = m_options.callTimeLimit;
+        m_options.callTimeLimit = std::min<std::chrono::milliseconds>(limit, 10s);
+        try {
+            call(QStringLiteral("end the office"), [this] { m_desktop->terminate(); });
+        } catch (const OfficeError&) {
+        }
+        m_options.callTimeLimit = limit;
+        const auto until = Clock::now() + 3s;
+        while (m_exited && !*m_exited && Clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+    }
+    dropDeadProcess();
+}
+
+void UnoSession::waitHang()
+{
+    if (m_hang <= 0ms)
+        return;
+    const auto until = Clock::now() + m_hang;
+    m_hang = 0ms;
+    std::unique_lock lock(m_watchMutex);
+    m_watchCv.wait_until(lock, until, [this] { return m_fired; });
+}
+
+OfficeError UnoSession::failure(const QString& what, const QString& reason)
+{
+    bool fired = false;
+    {
+        std::lock_guard lock(m_watchMutex);
+        fired = m_fired;
+    }
+    if (fired) {
+        return OfficeError(QStringLiteral("%1: the office did not answer within the time limit "
+                                          "of %2 s and was stopped")
+                               .arg(what)
+                               .arg(m_options.callTimeLimit.count() / 1000.0));
+    }
+    if (m_running) {
+        // Give the bridge a moment to notice a process that just died.
+        for (int i = 0; i < 20 && !processGone() && ::kill(m_pid, 0) == 0; ++i) {
+            if (m_exited && *m_exited)
+                break;
+            if (!reason.contains(QLatin1String("isposed")) && !reason.contains(QLatin1String("bridge")))
+                break;
+            std::this_thread::sleep_for(5ms);
+        }
+        if (processGone()) {
+            return OfficeError(QStringLiteral("%1: the office process ended (%2)")
+                                   .arg(what, reason.isEmpty() ? QStringLiteral("no reason") : reason));
+        }
+    }
+    return OfficeError(QStringLiteral("%1: %2").arg(
+        what, reason.isEmpty() ? QStringLiteral("the office reported an error") : reason));
+}
+
+void UnoSession::watchdogLoop()
+{
+    std::unique_lock lock(m_watchMutex);
+    while (!m_stopWatchdog) {
+        if (!m_deadline) {
+            m_watchCv.wait(lock);
+            continue;
+        }
+        const auto deadline = *m_deadline;
+        if (m_watchCv.wait_until(lock, deadline) == std::cv_status::timeout && m_deadline
+            && Clock::now() >= *m_deadline) {
+            m_fired = true;
+            m_deadline.reset();
+            lock.unlock();
+            killProcess();
+            if (m_bridgeDead)
+                *m_bridgeDead = true;
+            lock.lock();
+            m_watchCv.notify_all();
+        }
+    }
+}
+
+// ------------------------------------------------------------------ documents
+
+void UnoSession::registerOpen(const QString& path)
+{
+    m_openPaths.insert(QFileInfo(path).absoluteFilePath());
+}
+
+void UnoSession::unregisterOpen(const QString& path)
+{
+    m_openPaths.remove(QFileInfo(path).absoluteFilePath());
+}
+
+Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind kind)
+{
+    checkText(path);
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        throw OfficeError(QStringLiteral("the file does not exist"));
+    if (!fi.isFile())
+        throw OfficeError(QStringLiteral("the path is not a file"));
+    if (fi.size() == 0)
+        throw OfficeError(QStringLiteral("the file is empty"));
+    if (!fi.isReadable())
+        throw OfficeError(QStringLiteral("the file cannot be read"));
+    const QString lock = lockFilePath(path);
+    if (QFileInfo::exists(lock)) {
+        QFile f(lock);
+        QString who;
+        if (f.open(QIODevice::ReadOnly))
+            who = QString::fromUtf8(f.readAll()).section(QLatin1Char(','), 0, 0).trimmed();
+        throw OfficeError(QStringLiteral("the file is open in another office%1")
+                              .arg(who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(who)));
+    }
+
+    const OUString url = fileUrl(fi.absoluteFilePath());
+    rtl::Reference<FailingInteractionHandler> handler = new FailingInteractionHandler;
+    Reference<css::task::XInteractionHandler> handlerRef(handler.get());
+
+    Reference<css::lang::XMultiComponentFactory> smgr = m_context->getServiceManager();
+    Reference<css::document::XTypeDetection> detection(
+        smgr->createInstanceWithContext(OUString("com.sun.star.document.TypeDetection"), m_context),
+        UNO_QUERY_THROW);
+    Sequence<css::beans::PropertyValue> descriptor =
+        props({prop("URL", Any(url)), prop("InteractionHandler", Any(handlerRef))});
+    const OUString type = detection->queryTypeByDescriptor(descriptor, true);
+    if (type.isEmpty()) {
+        const QString why = handler->reason();
+        throw OfficeError(why.isEmpty() ? QStringLiteral("the file is not a document the office knows")
+                                        : why);
+    }
+    OUString filter;
+    for (const auto& p : std::as_const(descriptor))
+        if (p.Name == "FilterName")
+            p.Value >>= filter;
+    if (filter.isEmpty()) {
+        Sequence<css::beans::PropertyValue> typeProps;
+        Reference<css::container::XNameAccess>(detection, UNO_QUERY_THROW)->getByName(type) >>= typeProps;
+        for (const auto& p : std::as_const(typeProps))
+            if (p.Name == "PreferredFilter")
+                p.Value >>= filter;
+    }
+    if (filter.isEmpty())
+        throw OfficeError(QStringLiteral("no import filter for this file type (%1)").arg(toQString(type)));
+    Reference<css::container::XNameAccess> filters(
+        smgr->createInstanceWithContext(OUString("com.sun.star.document.FilterFactory"), m_context),
+        UNO_QUERY_THROW);
+    Sequence<css::beans::PropertyValue> filterProps;
+    filters->getByName(filter) >>= filterProps;
+    OUString service;
+    for (const auto& p : std::as_const(filterProps))
+        if (p.Name == "DocumentService")
+            p.Value >>= service;
+    const QString filterName = toQString(filter);
+    // Anything at all reads as plain text: that is never the document asked for.
+    if (type == "generic_Text" || filterName.startsWith(QLatin1String("Text"))
+        || service != OUString::createFromAscii(serviceOf(kind))) {
+        throw OfficeError(QStringLiteral("the file is not %1 (detected: %2)")
+                              .arg(kindName(kind), toQString(type)));
+    }
+
+    Reference<css::frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
+    Reference<css::lang::XComponent> doc = loader->loadComponentFromURL(
+        url, OUString("_blank"), 0,
+        props({prop("Hidden", Any(true)), prop("MacroExecutionMode", Any(sal_Int16(0))),
+               prop("UpdateDocMode", Any(sal_Int16(0))), prop("InteractionHandler", Any(handlerRef)),
+               prop("FilterName", Any(filter))}));
+    if (!doc.is()) {
+        const QString why = handler->reason();
+        throw OfficeError(why.isEmpty() ? QStringLiteral("the office could not open the file") : why);
+    }
+    Reference<css::lang::XServiceInfo> info(doc, UNO_QUERY);
+    if (!info.is() || !info->supportsService(OUString::createFromAscii(serviceOf(kind)))) {
+        closeDocument(doc);
+        throw OfficeError(QStringLiteral("the file is not %1").arg(kindName(kind)));
+    }
+    registerOpen(path);
+    return doc;
+}
+
+Reference<css::lang::XComponent> UnoSession::createNew(DocKind kind)
+{
+    const char* factory = kind == DocKind::Spreadsheet ? "private:factory/scalc"
+                          : kind == DocKind::Text      ? "private:factory/swriter"
+                                                       : "private:factory/simpress";
+    Reference<css::frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
+    Reference<css::lang::XComponent> doc = loader->loadComponentFromURL(
+        OUString::createFromAscii(factory), OUString("_blank"), 0,
+        props({prop("Hidden", Any(true))}));
+    if (!doc.is())
+        throw OfficeError(QStringLiteral("the office could not create a document"));
+    return doc;
+}
+
+void UnoSession::closeDocument(const Reference<css::lang::XComponent>& doc)
+{
+    if (!doc.is())
+        return;
+    Reference<css::util::XCloseable> closeable(doc, UNO_QUERY);
+    try {
+        if (closeable.is()) {
+            closeable->close(true);
+            return;
+        }
+    } catch (const css::util::CloseVetoException&) {
+    }
+    doc->dispose();
+}
+
+} // namespace quarrow::office::uno

@@ -1,0 +1,158 @@
+#pragma once
+
+// One private office process and the bridge to it, the time limit of every call
+// (a watchdog thread) and the conversion of UNO exceptions into OfficeError.
+// Internal to src/office/uno/.
+
+#include "office/officeerror.h"
+#include "office/uno/unooffice.h"
+#include "office/uno/unoutil.h"
+
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XEventListener.hpp>
+#include <com/sun/star/uno/Exception.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include <QSet>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace quarrow::office::uno {
+
+enum class DocKind { Spreadsheet, Text, Presentation };
+
+class UnoSession {
+public:
+    explicit UnoSession(UnoOfficeOptions options);
+    ~UnoSession();
+    UnoSession(const UnoSession&) = delete;
+    UnoSession& operator=(const UnoSession&) = delete;
+
+    // Runs fn with the office running and under the time limit; every failure leaves
+    // as OfficeError("<what>: <reason>"). Calls nest: only the outermost is timed.
+    template <class F>
+    auto call(const QString& what, F&& fn) -> decltype(fn());
+
+    // A lone surrogate would destroy the bridge for good: refuse it here.
+    static void checkText(const QString& text);
+
+    // Bumped by every office start; documents of an older generation are gone.
+    quint64 generation() const { return m_generation; }
+    const Reference<css::uno::XComponentContext>& context() const { return m_context; }
+    const Reference<css::frame::XDesktop2>& desktop() const { return m_desktop; }
+    bool headless() const { return m_headless; }
+
+    // Inside call(): load a document of the given kind (hidden, no macros, no link
+    // updates, failing on every question).
+    Reference<css::lang::XComponent> load(const QString& path, DocKind kind);
+    Reference<css::lang::XComponent> createNew(DocKind kind);
+    void closeDocument(const Reference<css::lang::XComponent>& doc);
+
+    // Documents this office holds open, so that their lock files can be removed
+    // when the office has to be killed.
+    void registerOpen(const QString& path);
+    void unregisterOpen(const QString& path);
+
+    // A document was shown to the user: the process outlives this session.
+    void markHandedOver() { m_handedOver = true; }
+
+    bool alive() const { return m_running && !processGone(); }
+    void ensureStarted();
+    qint64 processId() const;
+    int startCount() const { return m_startCount; }
+    void setCallTimeLimit(std::chrono::milliseconds limit) { m_options.callTimeLimit = limit; }
+    std::chrono::milliseconds callTimeLimit() const { return m_options.callTimeLimit; }
+    void hangNextCall(std::chrono::milliseconds duration) { m_hang = duration; }
+
+private:
+    class Scope;
+
+    void ensureRunning();
+    void startProcess();
+    void connectBridge(std::chrono::steady_clock::time_point deadline);
+    void killProcess();
+    void dropDeadProcess();
+    void shutdown();
+    bool processGone() const;
+    void waitHang();
+    OfficeError failure(const QString& what, const QString& reason);
+    void watchdogLoop();
+    void writeSeed() const;
+
+    UnoOfficeOptions m_options;
+    QString m_profileDir;
+    bool m_ownProfile = false;
+    bool m_headless = true;
+    bool m_handedOver = false;
+
+    // the process (pid written by its launcher thread)
+    mutable std::mutex m_processMutex;
+    pid_t m_pid = 0;
+    std::thread m_launcher;
+    std::shared_ptr<std::atomic<bool>> m_exited;
+    std::shared_ptr<std::atomic<int>> m_exitStatus;
+    bool m_running = false;
+    int m_startCount = 0;
+    quint64 m_generation = 0;
+
+    Reference<css::uno::XComponentContext> m_context;
+    Reference<css::frame::XDesktop2> m_desktop;
+    Reference<css::bridge::XBridge> m_bridge;
+    Reference<css::lang::XEventListener> m_bridgeListener;
+    std::shared_ptr<std::atomic<bool>> m_bridgeDead;
+
+    QSet<QString> m_openPaths;
+
+    // watchdog
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchCv;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    bool m_fired = false;
+    bool m_stopWatchdog = false;
+    std::thread m_watchdog;
+    int m_depth = 0;
+    std::chrono::milliseconds m_hang{0};
+};
+
+class UnoSession::Scope {
+public:
+    explicit Scope(UnoSession& s);
+    ~Scope();
+    bool fired();
+
+private:
+    UnoSession& m_s;
+};
+
+template <class F>
+auto UnoSession::call(const QString& what, F&& fn) -> decltype(fn())
+{
+    if (m_depth > 0)
+        return fn();
+    Scope scope(*this);
+    try {
+        ensureRunning();
+        waitHang();
+        return fn();
+    } catch (const OfficeError& e) {
+        if (scope.fired())
+            throw failure(what, e.reason());
+        throw;
+    } catch (const css::uno::Exception& e) {
+        throw failure(what, toQString(e.Message));
+    } catch (const std::exception& e) {
+        throw failure(what, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace quarrow::office::uno

@@ -1,0 +1,61 @@
+#pragma once
+
+// Folder listing for the recursive document search: the part of the Windows file
+// search (FindFirstFile / GetFileAttributes) the search depends on, on other
+// systems. Names come in case-insensitive order, as NTFS returns them; hidden
+// entries are included; patterns match case-insensitively and also against the
+// 8.3 short form of a name.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+namespace quarrow::platform {
+
+// Identity of a real folder (device and inode), to notice a link back into a
+// folder that is already being searched.
+struct DirectoryId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const DirectoryId&, const DirectoryId&) = default;
+};
+
+struct DirEntry {
+    QString name;
+    // The attribute query on folder + name, following links: true for a folder
+    // and for a link to a folder.
+    bool isDirectory = false;
+    // Whether the name matches the pattern handed to listDirectory().
+    bool matches = false;
+    // Size in bytes, filled in for matching entries only; 0 for folders.
+    qint64 size = 0;
+};
+
+struct DirListing {
+    bool opened = false;          // false: the folder cannot be opened or read
+    DirectoryId id;               // of the opened folder
+    std::vector<DirEntry> entries;  // without "." and "..", case-insensitive order
+};
+
+// Lists every entry of `folder` (with or without a trailing "/") and marks those
+// whose name matches `pattern`. Entries whose type cannot be determined (a
+// dangling link, an entry removed while listing) are left out. Never reports an
+// error other than through `opened`.
+DirListing listDirectory(const QString& folder, const QString& pattern);
+
+// Case-insensitive wildcard match ("*" any run, "?" one character) against the
+// long name or its 8.3 short form.
+bool matchesFilePattern(const QString& name, const QString& pattern);
+
+// The 8.3 short form of a long name as Windows makes it: for a name that is
+// already a valid 8.3 name, the name itself in upper case; otherwise the base
+// without blanks and dots, cut to six characters, "~1", and the extension cut to
+// three characters, all upper case ("Quarterly report.xlsx" -> "QUARTE~1.XLS").
+QString shortNameForm(const QString& name);
+
+// Case-insensitive name order of NTFS (upper-cased ordinal comparison; names
+// equal but for case fall back to ordinal order so the result is stable).
+bool nameLess(const QString& a, const QString& b);
+
+} // namespace quarrow::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+// Fixed texts of the print/convert job.
+
+#include <QString>
+#include <QStringList>
+
+namespace quarrow::printjob {
+
+QString noSheetNamesText();   // "没有选择要打印的工作表，请选择"
+QString noFilesText();        // "请选择要打印的文件"
+QString stopQuestionText();   // "确定要终止打印吗？"
+QString stoppedText();        // "您已经成功停止了打印进程！"
+QString completedText();      // "恭喜，全部打印/转换完成"
+QString pdfProgressText();    // "当前PDF文件转换进度"
+
+// "正在打印第3文件/共10个文件" for the third of ten documents (index 2).
+QString counterText(int index, int count);
+
+// The progress list line of a document: path + "-转PDF-OK".
+QString progressLine(const QString& path);
+
+// The end message of a job that was not stopped: the completion text when nothing
+// failed, otherwise "打印/转换结束，以下文件未能完成：" and the failed paths, one per
+// line, at most 20 of them followed by "……" when there are more.
+QString endText(const QStringList& failed);
+
+} // namespace quarrow::printjob

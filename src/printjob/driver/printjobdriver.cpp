@@ -1,0 +1,354 @@
+#include "printjob/driver/printjobdriver.h"
+
+#include "platform/dialogs.h"
+#include "printjob/driver/jobtexts.h"
+#include "printjob/driver/officethread.h"
+#include "printjob/driver/sheetrules.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace quarrow::printjob {
+
+namespace {
+
+constexpr auto kOfficeWait = QEventLoop::ExcludeUserInputEvents;
+
+// One statement of the job's "skip what fails and go on" style.
+template <typename F>
+bool attempt(F&& statement)
+{
+    try {
+        statement();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+enum class SheetMode { ByName, All, Partial };
+
+} // namespace
+
+OutputStamp JobServices::outputStamp(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    return {info.isFile(), info.lastModified(), info.size()};
+}
+
+bool JobServices::outputWritten(const QString& path, const OutputStamp& before)
+{
+    if (path.isEmpty())
+        return false;
+    const OutputStamp now = outputStamp(path);
+    return now.exists && now.size > 0
+        && (!before.exists || now.modified != before.modified || now.size != before.size);
+}
+
+bool isWordPath(const QString& path)
+{
+    return path.contains(u".doc") || path.contains(u".DOC");
+}
+
+bool isPowerPointPath(const QString& path)
+{
+    return path.contains(u".ppt") || path.contains(u".PPT");
+}
+
+bool isExcelPath(const QString& path)
+{
+    return path.contains(u".xls") || path.contains(u".XLS");
+}
+
+struct PrintJobDriver::Settings {
+    JobOptions options;
+    SheetMode mode = SheetMode::All;
+    int paper = 0;
+    int orientation = 0;
+};
+
+PrintJobDriver::PrintJobDriver(office::Office& office, OfficeThread& thread, JobWindow& window,
+                               JobProgress& progress, JobServices& services, platform::Dialogs& dialogs)
+    : m_office(office), m_thread(thread), m_window(window), m_progress(progress),
+      m_services(services), m_dialogs(dialogs)
+{
+}
+
+PrintJobDriver::~PrintJobDriver() = default;
+
+void PrintJobDriver::processAllEvents()
+{
+    if (m_pump)
+        m_pump();
+    else
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+JobResult PrintJobDriver::run()
+{
+    // Held-back clicks are delivered at the job's two message points; a second press of
+    // the start button among them must not start a job inside the job.
+    if (m_running)
+        return {JobEnd::Busy, {}, {}};
+    m_running = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_running};
+
+    Settings settings;
+    settings.options = m_window.options();
+    const JobOptions& options = settings.options;
+    settings.mode = options.byName ? SheetMode::ByName
+                                   : (options.allSheets ? SheetMode::All : SheetMode::Partial);
+
+    m_progress.setStopFlag(0);
+    m_progress.setPdfLabelsVisible(options.output != OutputOption::Printer);
+    m_window.minimize();
+    const QStringList entries = m_window.keepSelectedEntries();
+    if (options.byName && options.chosenNames.isEmpty()) {
+        m_dialogs.message(nullptr, noSheetNamesText());
+        return {JobEnd::NoSheetNames, {}, {}};
+    }
+    settings.paper = paperCode(options.paperText);
+    settings.orientation = orientationCode(options.orientationText);
+    m_progress.resetBars();
+    if (options.print)
+        m_thread.run([&] { m_services.setDefaultPrinter(options.printerName); }, kOfficeWait);
+    m_progress.setPdfLabelText(pdfProgressText());
+    m_thread.run([&] {
+        for (int pass = 0; pass < 3; ++pass)
+            m_services.clearAutoSave();
+    }, kOfficeWait);
+    m_progress.show();
+    if (entries.isEmpty()) {
+        m_dialogs.message(m_progress.dialogParent(), noFilesText());
+        return {JobEnd::NoFiles, {}, {}};
+    }
+
+    m_thread.run([&] {
+        attempt([&] { m_excel = m_office.startExcel(); });
+        if (m_excel)
+            attempt([&] { m_excel->setVisible(false); });
+    }, kOfficeWait);
+    if (options.output == OutputOption::Merge)
+        m_thread.run([&] {
+            for (int pass = 0; pass < 30; ++pass)
+                m_services.clearAutoSave();
+        }, kOfficeWait);
+    const int n = int(entries.size());
+    m_progress.setDocumentCount(n);
+    m_thread.run([&] { attempt([&] { m_word = m_office.startWord(); }); }, kOfficeWait);
+
+    JobResult result;
+    bool stopped = false;
+    for (int i = 0; i < n; ++i) {
+        if (m_progress.stopFlag() == 1) {
+            if (m_dialogs.question(m_progress.dialogParent(), stopQuestionText())
+                == platform::Dialogs::Answer::Yes) {
+                stopped = true;
+                break;
+            }
+            m_progress.setStopFlag(0);
+        }
+        const QString& path = entries.at(i);
+        m_progress.setCounterText(counterText(i, n));
+        m_progress.setDocumentNumber(i + 1);
+        m_progress.addLine(progressLine(path));
+        const QString out = m_services.outputPath(path, i, options.output);
+
+        // A path that passes two type tests is tried by both applications (the
+        // folder "x.docs" makes a workbook look like a Word document); it counts as
+        // done when one of them completed it.
+        bool done = false;
+        if (isWordPath(path)) {
+            processAllEvents();
+            done = wordSteps(path, out, options) || done;
+        }
+        if (isPowerPointPath(path))
+            done = powerPointSteps(path, out, options) || done;
+        if (isExcelPath(path))
+            done = excelSteps(i, path, out, settings) || done;
+        if (!done)
+            result.failed << path;
+    }
+
+    if (!stopped && options.output == OutputOption::Merge) {
+        processAllEvents();
+        const JobServices::Merged merged = m_thread.run([&] { return m_services.merge(); }, kOfficeWait);
+        if (merged.written)
+            result.mergedFile = merged.path;
+        else
+            result.failed << (merged.path.isEmpty() ? QStringLiteral("自动合成一个PDF") : merged.path);
+    }
+    m_thread.run([&] {
+        if (m_excel)
+            attempt([&] { m_excel->setVisible(false); });
+        if (m_word)
+            attempt([&] { m_word->setVisible(false); });
+        if (m_excel)
+            attempt([&] { m_excel->quit(); });
+        if (m_word)
+            attempt([&] { m_word->quit(); });
+        m_excel.reset();
+        m_word.reset();
+    }, kOfficeWait);
+
+    if (m_progress.stopFlag() == 1) {
+        result.end = stopped ? JobEnd::Stopped : JobEnd::Finished;
+        m_dialogs.message(m_progress.dialogParent(), stoppedText());
+    } else {
+        result.end = JobEnd::Finished;
+        m_dialogs.message(m_progress.dialogParent(), endText(result.failed));
+    }
+    m_progress.hide();
+    m_window.show();
+    return result;
+}
+
+bool PrintJobDriver::wordSteps(const QString& path, const QString& out, const JobOptions& options)
+{
+    return m_thread.run([&]() -> bool {
+        if (!m_word)
+            return false;
+        office::WordDocument* doc = nullptr;
+        if (!attempt([&] { doc = &m_word->open(path); }))
+            return false;
+        bool done = false;
+        if (options.convert) {
+            const OutputStamp before = m_services.outputStamp(out);
+            done = attempt([&] { doc->saveAs(out, office::WordFormat::Pdf); })
+                && m_services.outputWritten(out, before);
+        } else {
+            done = attempt([&] { doc->printOut(); });
+        }
+        attempt([&] { doc->close(); });
+        return done;
+    }, kOfficeWait);
+}
+
+bool PrintJobDriver::powerPointSteps(const QString& path, const QString& out, const JobOptions& options)
+{
+    return m_thread.run([&]() -> bool {
+        // One application request per presentation; PowerPoint itself is never told
+        // to quit, since that would end a PowerPoint the user has open.
+        std::unique_ptr<office::PowerPointApplication> app;
+        if (!attempt([&] { app = m_office.startPowerPoint(); }) || !app)
+            return false;
+        office::Presentation* presentation = nullptr;
+        if (!attempt([&] { presentation = &app->open(path, false); }))
+            return false;
+        bool done = false;
+        if (options.convert) {
+            const OutputStamp before = m_services.outputStamp(out);
+            done = attempt([&] { presentation->saveAs(out, office::PowerPointFormat::Pdf); })
+                && m_services.outputWritten(out, before);
+        } else {
+            done = attempt([&] { presentation->printOut(); });
+            // Set after the printout and never saved, so they reach no printout; kept
+            // because users of the original tool find the presentation in this state.
+            office::PrintOptions printOptions;
+            printOptions.numberOfCopies = 2;
+            printOptions.collate = false;
+            printOptions.printColorType = 1;
+            printOptions.printHiddenSlides = false;
+            printOptions.fitToPage = true;
+            printOptions.frameSlides = true;
+            attempt([&] { presentation->setPrintOptions(printOptions); });
+        }
+        // Closed once saved or printed, so presentations do not pile up in the office.
+        attempt([&] { presentation->close(); });
+        return done;
+    }, kOfficeWait);
+}
+
+bool PrintJobDriver::excelSteps(int index, const QString& path, const QString& out, const Settings& settings)
+{
+    office::Workbook* book = m_thread.run([&]() -> office::Workbook* {
+        office::Workbook* opened = nullptr;
+        if (m_excel)
+            attempt([&] { opened = &m_excel->open(path, office::ExcelOpen::CorruptLoad); });
+        return opened;
+    }, kOfficeWait);
+    m_window.selectEntry(index);
+    if (!book)
+        return false;
+
+    return m_thread.run([&]() -> bool {
+        const JobOptions& options = settings.options;
+        int count = 0;
+        attempt([&] { count = book->sheetCount(); });
+        bool printFailed = false;
+
+        // The page setup of the sheet just activated. Skipped when the activation
+        // failed, since the active sheet is then another one.
+        auto applySettings = [&] {
+            office::PageSetup* setup = nullptr;
+            if (!attempt([&] { setup = &book->activeSheet().pageSetup(); }))
+                return;
+            if (settings.orientation != 0)
+                attempt([&] { setup->setOrientation(settings.orientation); });
+            if (options.fitWide) {
+                attempt([&] { setup->setZoom(false); });
+                attempt([&] { setup->setFitToPagesWide(1); });
+                if (settings.mode != SheetMode::All)
+                    attempt([&] { setup->setFitToPagesTall(std::nullopt); });
+                attempt([&] { setup->setPaperSize(settings.paper); });
+            }
+            if (options.fitTall) {
+                attempt([&] { setup->setZoom(false); });
+                attempt([&] { setup->setFitToPagesTall(1); });
+                attempt([&] { setup->setPaperSize(settings.paper); });
+            }
+        };
+        auto processSheet = [&](int k) {
+            if (attempt([&] { book->worksheet(k).activate(); }))
+                applySettings();
+            // Positions past the last sheet fail by design; only a real sheet that
+            // would not print makes the document incomplete.
+            if (options.print && !attempt([&] { book->printSheet(k); }) && k <= count)
+                printFailed = true;
+        };
+
+        switch (settings.mode) {
+        case SheetMode::ByName: {
+            const QString chosen = chosenNamesText(options.chosenNames);
+            for (int k = 1; k <= count; ++k) {
+                QString name;
+                if (!attempt([&] { name = book->worksheet(k).name(); }))
+                    continue;
+                if (sheetNameChosen(name, chosen))
+                    processSheet(k);
+                else
+                    attempt([&] { book->worksheet(k).setVisible(false); });
+            }
+            break;
+        }
+        case SheetMode::All:
+            for (int k = 1; k <= count; ++k)
+                processSheet(k);
+            break;
+        case SheetMode::Partial:
+            for (int k = 0; k < options.positionTicks.size(); ++k) {
+                if (options.positionTicks.at(k))
+                    processSheet(k + 1);
+                else
+                    attempt([&] { book->setSheetVisible(k + 1, false); });
+            }
+            break;
+        }
+
+        bool done = !options.print || !printFailed;
+        if (options.convert) {
+            const OutputStamp before = m_services.outputStamp(out);
+            done = attempt([&] { book->exportPdf(out); }) && m_services.outputWritten(out, before) && done;
+        }
+        attempt([&] { book->close(); });
+        return done;
+    }, kOfficeWait);
+}
+
+} // namespace quarrow::printjob

@@ -1,0 +1,94 @@
+#pragma once
+
+// The print/convert job behind the start button "开始打印/转换": prints every selected
+// document of the job list on the default printer, or converts it into a PDF, with the
+// sheet choices and page setup of the print panel applied to workbooks.
+//
+// The job runs inside the button's handler on the GUI thread, but every office call
+// runs on the office thread while the GUI thread waits in a local event loop that
+// repaints and runs timers and holds user input back. Held-back input (a click on
+// the progress window's stop button) is taken at two points only: before each Word
+// document and once before the merge, as the user of the original tool knows it.
+//
+// Nothing here saves a document: hidden sheets and changed page settings are thrown
+// away when the workbook is closed.
+
+#include "office/office.h"
+#include "printjob/driver/jobparts.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace quarrow::platform {
+class Dialogs;
+}
+
+namespace quarrow::printjob {
+
+class OfficeThread;
+
+enum class JobEnd {
+    Busy,          // a job was already running; nothing done
+    NoSheetNames,  // sheet-name mode without chosen names
+    NoFiles,       // nothing left in the job list
+    Stopped,       // the user answered Yes to the stop question
+    Finished,      // the loop ran to its end
+};
+
+struct JobResult {
+    JobEnd end = JobEnd::Finished;
+    // Documents that were not completed: not opened, not converted (or no PDF came
+    // out), not printed, or of no known type; in job order. A merge that wrote no
+    // file adds the merged file's path at the end.
+    QStringList failed;
+    // The merged PDF of a merge job, empty when none came out.
+    QString mergedFile;
+};
+
+// Whether a path goes to Word, PowerPoint or Excel: an exact-case ".doc"/".DOC",
+// ".ppt"/".PPT" or ".xls"/".XLS" anywhere in it. The tests are independent.
+bool isWordPath(const QString& path);
+bool isPowerPointPath(const QString& path);
+bool isExcelPath(const QString& path);
+
+class PrintJobDriver {
+public:
+    PrintJobDriver(office::Office& office, OfficeThread& thread, JobWindow& window,
+                   JobProgress& progress, JobServices& services, platform::Dialogs& dialogs);
+    ~PrintJobDriver();
+    PrintJobDriver(const PrintJobDriver&) = delete;
+    PrintJobDriver& operator=(const PrintJobDriver&) = delete;
+
+    // The whole handler: returns when the final message has been closed.
+    JobResult run();
+
+    // What the job does at its two message points; by default every pending event is
+    // delivered, held-back user input included. Tests replace it to stand in for input.
+    void setEventPump(std::function<void()> pump) { m_pump = std::move(pump); }
+    bool isRunning() const { return m_running; }
+
+private:
+    struct Settings;
+    bool wordSteps(const QString& path, const QString& out, const JobOptions& options);
+    bool powerPointSteps(const QString& path, const QString& out, const JobOptions& options);
+    bool excelSteps(int index, const QString& path, const QString& out, const Settings& settings);
+    // Lets the window system deliver everything pending, user input included.
+    void processAllEvents();
+
+    office::Office& m_office;
+    OfficeThread& m_thread;
+    JobWindow& m_window;
+    JobProgress& m_progress;
+    JobServices& m_services;
+    platform::Dialogs& m_dialogs;
+    std::function<void()> m_pump;
+    bool m_running = false;
+    // Living on the office thread for the duration of one job.
+    std::unique_ptr<office::ExcelApplication> m_excel;
+    std::unique_ptr<office::WordApplication> m_word;
+};
+
+} // namespace quarrow::printjob

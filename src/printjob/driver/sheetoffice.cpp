@@ -1,0 +1,164 @@
+#include "printjob/driver/sheetoffice.h"
+
+#include "platform/folders.h"
+
+#include <QDir>
+
+#include <memory>
+
+namespace quarrow::printjob {
+
+namespace {
+
+// One statement of the "skip what fails" style: runs it and tells whether it went through.
+template <typename F>
+bool attempt(F&& statement)
+{
+    try {
+        statement();
+        return true;
+    } catch (const office::OfficeError&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// An Excel application started for one operation and quit when it goes out of scope.
+class ExcelSession {
+public:
+    explicit ExcelSession(office::Office& office)
+    {
+        attempt([&] { m_app = office.startExcel(); });
+    }
+    ~ExcelSession()
+    {
+        if (m_app)
+            attempt([&] { m_app->quit(); });
+    }
+    ExcelSession(const ExcelSession&) = delete;
+    ExcelSession& operator=(const ExcelSession&) = delete;
+
+    office::ExcelApplication* app() const { return m_app.get(); }
+
+    // Opens and hides; null when the workbook could not be opened.
+    office::Workbook* open(const QString& path, office::ExcelOpen mode)
+    {
+        if (!m_app)
+            return nullptr;
+        office::Workbook* book = nullptr;
+        attempt([&] { book = &m_app->open(path, mode); });
+        attempt([&] { m_app->setVisible(false); });
+        return book;
+    }
+
+private:
+    std::unique_ptr<office::ExcelApplication> m_app;
+};
+
+bool isOne(const CellValue& value)
+{
+    if (const auto* number = std::get_if<double>(&value))
+        return *number == 1.0;
+    if (const auto* text = std::get_if<QString>(&value)) {
+        bool ok = false;
+        const double number = text->trimmed().toDouble(&ok);
+        return ok && number == 1.0;
+    }
+    return false;
+}
+
+} // namespace
+
+QString presetsWorkbookPath()
+{
+    return QDir(platform::programFolder()).filePath(QStringLiteral("info.xls"));
+}
+
+SheetPresets loadPresets(office::Office& office, const QString& infoPath)
+{
+    SheetPresets presets;
+    ExcelSession excel(office);
+    office::Workbook* book = excel.open(infoPath, office::ExcelOpen::Defaults);
+    if (!book)
+        return presets;
+    office::Worksheet* sheet = nullptr;
+    int rows = 0;
+    if (!attempt([&] { sheet = &book->worksheet(2); }) || !attempt([&] { rows = sheet->usedRowCount(); }))
+        rows = 0;
+    for (int row = 1; row <= rows; ++row) {
+        QString name;
+        if (!attempt([&] { name = cellText(sheet->cell(row, 2)); }))
+            continue;
+        presets.available << name;
+        CellValue mark;
+        if (attempt([&] { mark = sheet->cell(row, 3); }) && isOne(mark))
+            presets.chosen << name;
+    }
+    attempt([&] { book->close(); });
+    return presets;
+}
+
+QStringList listAllSheets(office::Office& office, const QString& path)
+{
+    QStringList names;
+    ExcelSession excel(office);
+    office::Workbook* book = excel.open(path, office::ExcelOpen::NoLinkUpdate);
+    if (!book)
+        return names;
+    int count = 0;
+    attempt([&] { count = book->sheetCount(); });
+    for (int i = 1; i <= count; ++i)
+        attempt([&] { names << book->sheetName(i); });
+    attempt([&] { book->close(); });
+    return names;
+}
+
+QStringList listWorksheets(office::Office& office, const QString& path)
+{
+    QStringList names;
+    ExcelSession excel(office);
+    office::Workbook* book = excel.open(path, office::ExcelOpen::Defaults);
+    if (!book)
+        return names;
+    int count = 0;
+    attempt([&] { count = book->worksheetCount(); });
+    for (int i = 1; i <= count; ++i)
+        attempt([&] { names << book->worksheet(i).name(); });
+    attempt([&] { book->close(); });
+    return names;
+}
+
+bool savePresets(office::Office& office, const QString& infoPath,
+                 const std::vector<PresetEntry>& entries)
+{
+    ExcelSession excel(office);
+    office::Workbook* book = excel.open(infoPath, office::ExcelOpen::Defaults);
+    if (!book)
+        return false;
+    office::Worksheet* sheet = nullptr;
+    // Without a second worksheet there is nothing to write, and the file stays as it is.
+    if (!attempt([&] { sheet = &book->worksheet(2); }))
+        return false;
+    attempt([&] { sheet->clearRange(QStringLiteral("A1:C300")); });
+    int row = 0;
+    for (const PresetEntry& entry : entries) {
+        ++row;
+        attempt([&] { sheet->setCell(row, 2, entry.name); });
+        attempt([&] { sheet->setCell(row, 3, entry.ticked ? 1.0 : 0.0); });
+    }
+    return attempt([&] { excel.app()->activeWorkbook().save(); });
+}
+
+SheetPresets presetAdditions(const std::vector<PresetEntry>& entries)
+{
+    SheetPresets additions;
+    for (const PresetEntry& entry : entries) {
+        additions.available << entry.name;
+        if (entry.ticked)
+            additions.chosen << entry.name;
+    }
+    return additions;
+}
+
+} // namespace quarrow::printjob

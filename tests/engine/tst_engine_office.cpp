@@ -1,0 +1,219 @@
+// The job run on real documents of all six formats through LibreOffice: what is found,
+// what is changed in the saved file, and that a find leaves files untouched.
+
+#include "enginetesthelpers.h"
+#include "engine/jobrun.h"
+#include "office/uno/documentbuilder.h"
+#include "office/uno/unooffice.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quarrow;
+using namespace quarrow::enginetest;
+using namespace quarrow::office::uno;
+
+namespace {
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+const QStringList kWorkbookFormats{"xls", "xlsx"};
+const QStringList kDocumentFormats{"doc", "docx"};
+const QStringList kPresentationFormats{"ppt", "pptx"};
+
+} // namespace
+
+class EngineOfficeTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<UnoOffice> m_office;
+    std::unique_ptr<DocumentBuilder> m_builder;
+
+    // One document of each format holding "Hello World" where each application searches,
+    // and "hidden" where it must not look.
+    QStringList writeSixDocuments(const QString& dir)
+    {
+        QStringList paths;
+        for (const QString& ext : kWorkbookFormats) {
+            paths << dir + "/book." + ext;
+            m_builder->writeWorkbook(paths.last(), {{"One", {{1, 1, QString("nothing")}}},
+                                                    {"Two", {{2, 3, QString("Hello World")}, {3, 1, 112.5}}},
+                                                    {"Secret", {{1, 1, QString("Hello World")}}, true}});
+        }
+        for (const QString& ext : kDocumentFormats) {
+            paths << dir + "/text." + ext;
+            TextDocumentSpec spec;
+            spec.body = QStringList{"Hello World", t("全角ＡＢＣ")};
+            spec.header = "hidden in header";
+            spec.footer = "hidden in footer";
+            m_builder->writeTextDocument(paths.last(), spec);
+        }
+        for (const QString& ext : kPresentationFormats) {
+            paths << dir + "/slides." + ext;
+            SlideSpec first;
+            first.title = "Title";
+            first.groupText = "hidden in group";
+            first.tableText = "hidden in table";
+            SlideSpec second;
+            second.textBox = "Hello World";
+            second.notes = "hidden in notes";
+            m_builder->writePresentation(paths.last(), {first, second});
+        }
+        return paths;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_office = std::make_unique<UnoOffice>();
+        m_builder = std::make_unique<DocumentBuilder>(*m_office);
+    }
+
+    void cleanupTestCase()
+    {
+        m_builder.reset();
+        m_office.reset();
+    }
+
+    void findHitsAndMissesInAllSixFormats()
+    {
+        QTemporaryDir dir;
+        const QStringList paths = writeSixDocuments(dir.path());
+        RowList rows;
+        engine::runJob(*m_office, paths, RunMode::Find,
+                       findSheet({QString("world"), QString("World"), QString("hidden"), t("ABC"), 12.5}), rows);
+        const QString found = t("找到"), wordFound = t("查找到");
+        QStringList expected;
+        for (const QString& p : paths.mid(0, 2)) // any case; hidden sheets searched; numbers by their text
+            expected << p + "|world|" + found + "|" << p + "|World|" + found + "|" << p + "|hidden|" + found + "|"
+                     << p + "|12.5|" + found + "|";
+        for (const QString& p : paths.mid(2, 2)) // any case; not headers/footers; widths differ
+            expected << p + "|world|" + wordFound + "|" << p + "|World|" + wordFound + "|";
+        for (const QString& p : paths.mid(4, 2)) // case-exact; not groups, tables or notes
+            expected << p + "|World|" + found + "|";
+        QCOMPARE(rows.lines(), expected);
+    }
+
+    void findLeavesEveryFileUntouched()
+    {
+        QTemporaryDir dir;
+        const QStringList paths = writeSixDocuments(dir.path());
+        QList<QByteArray> hashes;
+        QList<QDateTime> times;
+        for (const QString& p : paths) {
+            hashes << fileHash(p);
+            times << QFileInfo(p).lastModified();
+        }
+        QTest::qWait(1100); // a write would now show in the modification time
+        RowList rows;
+        engine::runJob(*m_office, paths, RunMode::Find, findSheet({QString("Hello"), QString("absent")}), rows);
+        QCOMPARE(rows.rows.size(), 6);
+        for (int i = 0; i < paths.size(); ++i) {
+            QCOMPARE(fileHash(paths[i]), hashes[i]);
+            QCOMPARE(QFileInfo(paths[i]).lastModified(), times[i]);
+            QVERIFY(!QFileInfo::exists(QFileInfo(paths[i]).dir().filePath(".~lock." + QFileInfo(paths[i]).fileName() + "#")));
+        }
+    }
+
+    void replaceChangesTheSavedFilesInTheirOwnFormats()
+    {
+        QTemporaryDir dir;
+        const QStringList paths = writeSixDocuments(dir.path());
+        QStringList typesBefore;
+        for (const QString& p : paths)
+            typesBefore << m_builder->detectType(p);
+        RowList rows;
+        engine::runJob(*m_office, paths, RunMode::Replace,
+                       replaceSheet({{QString("World"), QString("Earth")}, {QString("hidden"), QString("SEEN")}}), rows);
+        const QString replaced = t("替换成功");
+        QStringList expected;
+        for (const QString& p : paths.mid(0, 2)) // sheet 2 and the hidden sheet 3 each give a row
+            expected << p + "|World->Earth|" + replaced + "|" << p + "|World->Earth|" + replaced + "|"
+                     << p + "|hidden->SEEN|" + replaced + "|";
+        for (const QString& p : paths.mid(2))
+            expected << p + "|World->Earth|" + replaced + "|";
+        QCOMPARE(rows.lines(), expected);
+
+        for (int i = 0; i < paths.size(); ++i)
+            QCOMPARE(m_builder->detectType(paths[i]), typesBefore[i]); // .doc stays .doc, ...
+
+        // Reopened from disk.
+        for (const QString& p : paths.mid(0, 2)) {
+            auto excel = m_office->startExcel();
+            office::Workbook& book = excel->open(p);
+            QCOMPARE(book.worksheet(2).cell(2, 3), CellValue(QString("Hello Earth")));
+            QCOMPARE(book.worksheet(3).cell(1, 1), CellValue(QString("Hello Earth")));
+            book.close();
+            excel->quit();
+        }
+        for (const QString& p : paths.mid(2, 2)) {
+            const TextDocumentContent content = m_builder->readTextDocument(p);
+            QVERIFY2(content.body.contains("Hello Earth"), qPrintable(content.body));
+            QCOMPARE(content.header, QString("hidden in header"));
+        }
+        for (const QString& p : paths.mid(4, 2)) {
+            auto powerPoint = m_office->startPowerPoint();
+            office::Presentation& deck = powerPoint->open(p, false);
+            QStringList texts;
+            for (int j = 1; j <= deck.slide(2).shapeCount(); ++j)
+                if (deck.slide(2).shape(j).hasTextFrame())
+                    texts << deck.slide(2).shape(j).text();
+            deck.close();
+            QVERIFY2(texts.contains("Hello Earth"), qPrintable(texts.join('|')));
+            QCOMPARE(m_builder->readNotes(p).join(' ').contains("hidden in notes"), true);
+        }
+    }
+
+    void wordReplaceWithBlankKeepsABlankExcelRemoves()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("blank.docx");
+        const QString book = dir.filePath("blank.xlsx");
+        TextDocumentSpec spec;
+        spec.body = QStringList{"a-b-c"};
+        m_builder->writeTextDocument(doc, spec);
+        m_builder->writeWorkbook(book, {{"S", {{1, 1, QString("a-b-c")}}}});
+        RowList rows;
+        engine::runJob(*m_office, {doc, book}, RunMode::Replace, replaceSheet({{QString("-"), QString(" ")}}), rows);
+        QCOMPARE(rows.lines(), QStringList({doc + "|-> |" + t("替换成功") + "|", book + "|->|" + t("替换成功") + "|"}));
+        QVERIFY(m_builder->readTextDocument(doc).body.contains("a b c"));
+        auto excel = m_office->startExcel();
+        office::Workbook& wb = excel->open(book);
+        QCOMPARE(wb.worksheet(1).cell(1, 1), CellValue(QString("abc")));
+        excel->quit();
+    }
+
+    void brokenDocumentIsReportedAndTheRunGoesOn()
+    {
+        QTemporaryDir dir;
+        const QString broken = dir.filePath("broken.docx");
+        {
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("PK\x03\x04 not really a package");
+        }
+        const QString good = dir.filePath("good.xlsx");
+        m_builder->writeWorkbook(good, {{"S", {{1, 1, QString("key")}}}});
+        RowList rows;
+        engine::runJob(*m_office, {broken, dir.filePath("missing.pptx"), good}, RunMode::Find,
+                       findSheet({QString("key")}), rows);
+        QCOMPARE(rows.rows.size(), 3);
+        QCOMPARE(rows.rows[0].status, kStatusOpenFailed);
+        QVERIFY(!rows.rows[0].remark.isEmpty());
+        QCOMPARE(rows.rows[1].status, kStatusOpenFailed);
+        QCOMPARE(rows.lines().last(), good + "|key|" + t("找到") + "|");
+    }
+};
+
+QTEST_GUILESS_MAIN(EngineOfficeTest)
+#include "tst_engine_office.moc"

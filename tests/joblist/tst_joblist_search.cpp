@@ -1,0 +1,460 @@
+// The folder search and the intake paths over real temporary folder trees.
+
+#include "joblist/joblist.h"
+#include "platform/dirlisting.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quarrow;
+using namespace quarrow::joblist;
+
+namespace {
+
+// Creates `relative` below `root` (with its folders) holding `size` bytes.
+void makeFile(const QString& root, const QString& relative, qint64 size = 0)
+{
+    const QString path = root + u'/' + relative;
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(QByteArray(size, 'x')), size);
+}
+
+// Prefixes every relative name with root + "/".
+QStringList under(const QString& root, const QStringList& relative)
+{
+    QStringList out;
+    for (const QString& name : relative)
+        out.append(root + u'/' + name);
+    return out;
+}
+
+} // namespace
+
+class JoblistSearchTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addFolderOrderAndStatistics();
+    void findFilesCountsAndFolderText();
+    void shortFormAndCaseInsensitiveOrder();
+    void folderNamedLikeDocument();
+    void hiddenEntries();
+    void linkLoopEnds();
+    void danglingLinkPassedOver();
+    void unreadableFolderPassedOver();
+    void blanksAndChinese();
+    void missingFolderOrFile();
+    void countersPast16Bits();
+    void dropFolderOntoEmptyList();
+    void dropKeepsEarlierEntry();
+    void dropFolderWithDotInName();
+    void dropFilesAndCaseVariants();
+    void dropNothingStillExpands();
+    void expansionWalksFromTheEnd();
+    void command11KeepsFirstEntry();
+};
+
+void JoblistSearchTest::addFolderOrderAndStatistics()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString a = tmp.path() + QStringLiteral("/A");
+    makeFile(a, "x.xls", 100);
+    makeFile(a, "y.doc", 20);
+    makeFile(a, "B/z.xls", 3);
+    makeFile(a, "B/w.ppt", 1234);
+    makeFile(a, "B/notes.pdf", 7);
+
+    const AddFolderResult result = addFolder(a);
+    QCOMPARE(result.found, under(a, {"x.xls", "B/z.xls", "y.doc", "B/w.ppt"}));
+    // Each pass sees the one subfolder and then takes the folder counter off the
+    // file counter: 2-1, +1-2, +1-3.
+    QCOMPARE(result.counters.folders, 3);
+    QCOMPARE(result.counters.files, -2);
+    // The byte total is the last pass's only.
+    QCOMPARE(result.statistics,
+             QStringLiteral("查找到的文件数：-2\r\n查找的目录数：3\r\n文件大小总共为：\r\n1,234字节"));
+
+    // A chosen folder that already ends with the separator gives the same paths.
+    QCOMPARE(addFolder(a + u'/').found, result.found);
+}
+
+void JoblistSearchTest::findFilesCountsAndFolderText()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path();
+    makeFile(root, "a.xls", 1000);
+    makeFile(root, "s1/b.xls", 2000);
+    makeFile(root, "s1/deep/c.xls", 3000);
+    makeFile(root, "s2/d.doc", 5);
+
+    QString folder = root;
+    SearchCounters counters;
+    counters.files = 10; // counters are added to, not reset
+    QStringList out{"earlier entry"};
+    const double bytes = FindFilesAPI(folder, "*.xls", counters, out);
+    QCOMPARE(folder, root + u'/');
+    QCOMPARE(bytes, 6000.0);
+    QCOMPARE(counters.files, 13);
+    QCOMPARE(counters.folders, 3);
+    QCOMPARE(out, QStringList{"earlier entry"} + under(root, {"a.xls", "s1/b.xls", "s1/deep/c.xls"}));
+}
+
+void JoblistSearchTest::shortFormAndCaseInsensitiveOrder()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path();
+    for (const char* name : {"b.xlsx", "A.XLS", "c.Xls", "d.xlsm", "_e.xls", "f.xl", "g.pdf",
+                             "h.xls.bak", "a b.xls"})
+        makeFile(root, name);
+
+    QString folder = root;
+    SearchCounters counters;
+    QStringList out;
+    FindFilesAPI(folder, "*.xls", counters, out);
+    QCOMPARE(out, under(root, {"a b.xls", "A.XLS", "b.xlsx", "c.Xls", "d.xlsm", "_e.xls"}));
+
+    out.clear();
+    folder = root;
+    FindFilesAPI(folder, "*.XLSX", counters, out);
+    QCOMPARE(out, under(root, {"b.xlsx"}));
+
+    // The platform listing gives every entry in the same order, marked by pattern.
+    const platform::DirListing listing = platform::listDirectory(root, "*.xls");
+    QVERIFY(listing.opened);
+    QStringList names;
+    for (const platform::DirEntry& entry : listing.entries)
+        names.append(entry.name);
+    QCOMPARE(names, (QStringList{"a b.xls", "A.XLS", "b.xlsx", "c.Xls", "d.xlsm", "f.xl", "g.pdf",
+                                 "h.xls.bak", "_e.xls"}));
+}
+
+void JoblistSearchTest::folderNamedLikeDocument()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path();
+    makeFile(root, "Old.xls/in.xls", 50);
+    makeFile(root, "a.xls", 7);
+    makeFile(root, "z.xls", 8);
+
+    QString folder = root;
+    SearchCounters counters;
+    QStringList out;
+    const double bytes = FindFilesAPI(folder, "*.xls", counters, out);
+    // The folder is listed with the files (size 0), then searched as a folder.
+    QCOMPARE(out, under(root, {"a.xls", "Old.xls", "z.xls", "Old.xls/in.xls"}));
+    QCOMPARE(counters.files, 4);
+    QCOMPARE(counters.folders, 1);
+    QCOMPARE(bytes, 65.0);
+}
+
+void JoblistSearchTest::hiddenEntries()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path();
+    makeFile(root, ".hidden.xls");
+    makeFile(root, ".cache/x.xls");
+    makeFile(root, "y.xls");
+
+    QString folder = root;
+    SearchCounters counters;
+    QStringList out;
+    FindFilesAPI(folder, "*.xls", counters, out);
+    QCOMPARE(out, under(root, {".hidden.xls", "y.xls", ".cache/x.xls"}));
+}
+
+void JoblistSearchTest::linkLoopEnds()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString a = tmp.path() + QStringLiteral("/A");
+    makeFile(a, "x.xls", 1);
+    makeFile(a, "B/z.xls", 2);
+    QVERIFY(QFile::link(a, a + QStringLiteral("/B/up")));   // back to the grandparent
+    QVERIFY(QFile::link(a, a + QStringLiteral("/self")));   // back to the parent
+    QVERIFY(QFile::link(a + QStringLiteral("/B"), a + QStringLiteral("/toB"))); // a second way in
+
+    QString folder = a;
+    SearchCounters counters;
+    QStringList out;
+    FindFilesAPI(folder, "*.xls", counters, out);
+    // B is reached twice (as B and through toB), which is not a loop; the links
+    // back to A are listed as folders but not entered.
+    QCOMPARE(out, under(a, {"x.xls", "B/z.xls", "toB/z.xls"}));
+    QCOMPARE(counters.folders, 5); // B, self, toB, and up once below each way into B
+
+    // Starting below the loop's target ends too.
+    folder = a + QStringLiteral("/B");
+    out.clear();
+    FindFilesAPI(folder, "*.xls", counters, out);
+    QCOMPARE(out, under(a, {"B/z.xls", "B/up/x.xls"}));
+}
+
+void JoblistSearchTest::danglingLinkPassedOver()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path();
+    makeFile(root, "a.xls", 4);
+    QVERIFY(QFile::link(root + QStringLiteral("/gone.xls"), root + QStringLiteral("/b.xls")));
+    QVERIFY(QFile::link(root + QStringLiteral("/gone"), root + QStringLiteral("/sub")));
+    makeFile(root, "target/t.doc", 9);
+    QVERIFY(QFile::link(root + QStringLiteral("/target/t.doc"), root + QStringLiteral("/c.doc")));
+
+    QString folder = root;
+    SearchCounters counters;
+    QStringList out;
+    QCOMPARE(FindFilesAPI(folder, "*.xls", counters, out), 4.0);
+    QCOMPARE(out, under(root, {"a.xls"}));
+    QCOMPARE(counters.folders, 1); // target only
+
+    // A link to a document counts with the document's size.
+    out.clear();
+    folder = root;
+    QCOMPARE(FindFilesAPI(folder, "*.doc", counters, out), 18.0);
+    QCOMPARE(out, under(root, {"c.doc", "target/t.doc"}));
+}
+
+void JoblistSearchTest::unreadableFolderPassedOver()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path();
+    makeFile(root, "a.xls");
+    makeFile(root, "locked/secret.xls");
+    makeFile(root, "z/b.xls");
+    const QByteArray locked = QFile::encodeName(root + QStringLiteral("/locked"));
+    QCOMPARE(::chmod(locked.constData(), 0), 0);
+    const int probe = ::open(locked.constData(), O_RDONLY | O_DIRECTORY);
+    if (probe >= 0) {
+        ::close(probe);
+        ::chmod(locked.constData(), 0700);
+        QSKIP("this user reads folders without permission (root): cannot make one unreadable");
+    }
+
+    QString folder = root;
+    SearchCounters counters;
+    QStringList out;
+    FindFilesAPI(folder, "*.xls", counters, out);
+    ::chmod(locked.constData(), 0700); // let QTemporaryDir clean up
+    QCOMPARE(out, under(root, {"a.xls", "z/b.xls"}));
+    QCOMPARE(counters.folders, 2); // listed in its parent, though not readable
+
+    const platform::DirListing listing = platform::listDirectory(root + QStringLiteral("/locked"), "*");
+    QVERIFY(listing.opened); // readable again now
+    QCOMPARE(::chmod(locked.constData(), 0), 0);
+    QVERIFY(!platform::listDirectory(root + QStringLiteral("/locked"), "*").opened);
+    ::chmod(locked.constData(), 0700);
+}
+
+void JoblistSearchTest::blanksAndChinese()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path() + QString::fromUtf16(u"/我的 文档");
+    makeFile(root, QString::fromUtf16(u"季度 报告.xlsx"), 11);
+    makeFile(root, QString::fromUtf16(u"子 目录/合同 草稿.docx"), 22);
+    makeFile(root, QString::fromUtf16(u"说明.txt"), 33);
+
+    const AddFolderResult result = addFolder(root);
+    QCOMPARE(result.found, under(root, {QString::fromUtf16(u"季度 报告.xlsx"),
+                                        QString::fromUtf16(u"子 目录/合同 草稿.docx")}));
+    for (const QString& path : result.found)
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+}
+
+void JoblistSearchTest::missingFolderOrFile()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    makeFile(tmp.path(), "b.xlsx", 5);
+
+    SearchCounters counters;
+    QStringList out;
+    QString missing = tmp.path() + QStringLiteral("/nowhere");
+    QCOMPARE(FindFilesAPI(missing, "*.xls", counters, out), 0.0);
+    QCOMPARE(missing, tmp.path() + QStringLiteral("/nowhere/"));
+
+    // A document's own path searched as a folder finds nothing.
+    QString document = tmp.path() + QStringLiteral("/b.xlsx");
+    QCOMPARE(FindFilesAPI(document, "*.xls", counters, out), 0.0);
+
+    // An empty folder text does not turn into a search of the whole file system.
+    QString empty;
+    QCOMPARE(FindFilesAPI(empty, "*", counters, out), 0.0);
+    QCOMPARE(empty, QStringLiteral("/"));
+
+    QVERIFY(out.isEmpty());
+    QCOMPARE(counters.files, 0);
+    QCOMPARE(counters.folders, 0);
+}
+
+void JoblistSearchTest::countersPast16Bits()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path();
+    constexpr int perFolder = 1100;
+    constexpr int folders = 31; // 34,100 files in 31 folders
+    for (int f = 0; f < folders; ++f) {
+        const QString dir = root + QStringLiteral("/f%1").arg(f, 2, 10, QChar(u'0'));
+        QVERIFY(QDir().mkpath(dir));
+        const QByteArray base = QFile::encodeName(dir);
+        for (int i = 0; i < perFolder; ++i) {
+            const QByteArray path = base + "/d" + QByteArray::number(i) + ".xls";
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "ab", 2), 2);
+            ::close(fd);
+        }
+    }
+
+    QString folder = root;
+    SearchCounters counters;
+    QStringList out;
+    QCOMPARE(FindFilesAPI(folder, "*.xls", counters, out), 2.0 * perFolder * folders);
+    QCOMPARE(counters.files, qint64(perFolder) * folders);
+    QCOMPARE(out.size(), perFolder * folders);
+    QCOMPARE(counters.folders, folders);
+    // Case-insensitive order inside a folder: d0, d1, d10, d100, ...
+    QCOMPARE(out.at(3), root + QStringLiteral("/f00/d100.xls"));
+}
+
+void JoblistSearchTest::dropFolderOntoEmptyList()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString docs = tmp.path() + QStringLiteral("/docs");
+    if (docs.contains(u'.'))
+        QSKIP("the temporary folder's path holds a dot, so step 4 keeps it");
+    makeFile(docs, "a.xls");
+    makeFile(docs, "sub/b.docx");
+    makeFile(docs, "sub/c.pdf");
+
+    QStringList entries;
+    dropIntake(entries, {docs});
+    // Every pattern that matches a document finds it again; one copy is left.
+    QCOMPARE(entries, under(docs, {"a.xls", "sub/b.docx"}));
+    QCOMPARE(countText(entries.size()), QStringLiteral("共选择了2个文件"));
+    QVERIFY(geshifile(entries, true, true));
+    QCOMPARE(entries, under(docs, {"a.xls", "sub/b.docx"}));
+}
+
+void JoblistSearchTest::dropKeepsEarlierEntry()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString docs = tmp.path() + QStringLiteral("/docs");
+    makeFile(docs, "a.xls");
+    makeFile(docs, "sub/b.docx");
+
+    QStringList entries{docs + QStringLiteral("/sub/b.docx")};
+    dropIntake(entries, {docs});
+    // The folder entry is not at position 0, so it stays for the filter to remove.
+    QCOMPARE(entries, (QStringList{docs + QStringLiteral("/sub/b.docx"), docs,
+                                   docs + QStringLiteral("/a.xls")}));
+    geshifile(entries, true, true);
+    QCOMPARE(entries, under(docs, {"sub/b.docx", "a.xls"}));
+}
+
+void JoblistSearchTest::dropFolderWithDotInName()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString ver = tmp.path() + QStringLiteral("/ver1.2");
+    const QString old = tmp.path() + QStringLiteral("/data.old");
+    makeFile(ver, "a.xls");
+    makeFile(old, "never.xls");
+
+    QStringList entries;
+    dropIntake(entries, {ver, old});
+    // ver1.2 is a folder candidate and kept by the dot rule; data.old is neither
+    // expanded nor removed before the filter.
+    QCOMPARE(entries, (QStringList{ver, old, ver + QStringLiteral("/a.xls")}));
+    geshifile(entries, true, true);
+    QCOMPARE(entries, QStringList{ver + QStringLiteral("/a.xls")});
+}
+
+void JoblistSearchTest::dropFilesAndCaseVariants()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path();
+    makeFile(root, "a/x.xls");
+    makeFile(root, "a/y.pdf");
+    makeFile(root, "c/A.xls");
+    makeFile(root, "c/a.xls");
+
+    QStringList entries;
+    dropIntake(entries, under(root, {"a/x.xls", "a/y.pdf"}));
+    QCOMPARE(countText(entries.size()), QStringLiteral("共选择了2个文件")); // written before the filter
+    geshifile(entries, true, true);
+    QCOMPARE(entries, under(root, {"a/x.xls"}));
+
+    // A folder with two names differing in case only: both stay.
+    entries.clear();
+    dropIntake(entries, {root + QStringLiteral("/c")});
+    if (entries.first() == root + QStringLiteral("/c"))
+        entries.removeFirst(); // the temporary path holds a dot: the filter's job
+    QCOMPARE(entries, under(root, {"c/A.xls", "c/a.xls"}));
+}
+
+void JoblistSearchTest::dropNothingStillExpands()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString docs = tmp.path() + QStringLiteral("/docs");
+    makeFile(docs, "a.doc");
+    const QString a = docs + QStringLiteral("/a.doc");
+
+    QStringList entries{a, docs, a};
+    dropIntake(entries, {});
+    QCOMPARE(entries, (QStringList{a, docs}));
+}
+
+void JoblistSearchTest::expansionWalksFromTheEnd()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path();
+    makeFile(root, "one/1.xlsx");
+    makeFile(root, "one/1.ppt");
+    makeFile(root, "two/2.doc");
+
+    QStringList entries = under(root, {"one", "two", "keep.xls"});
+    expandFolders(entries, command11Patterns());
+    // Last entry first; "*.xls" and "*.xlsx" both find 1.xlsx.
+    QCOMPARE(entries, under(root, {"one", "two", "keep.xls", "two/2.doc", "one/1.xlsx", "one/1.xlsx",
+                                   "one/1.ppt"}));
+}
+
+void JoblistSearchTest::command11KeepsFirstEntry()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString docs = tmp.path() + QStringLiteral("/docs");
+    makeFile(docs, "r.pptx");
+    makeFile(docs, "s.DOCX");
+
+    QStringList entries{docs};
+    command11Intake(entries);
+    // "*.doc" and "*.docx" find s.DOCX twice, "*.ppt" and "*.pptx" r.pptx twice.
+    QCOMPARE(entries, (QStringList{docs, docs + QStringLiteral("/s.DOCX"),
+                                   docs + QStringLiteral("/r.pptx")}));
+}
+
+QTEST_GUILESS_MAIN(JoblistSearchTest)
+#include "tst_joblist_search.moc"

@@ -1,0 +1,362 @@
+// The spreadsheet-like model and grid: typed input, headers, editing keys, clipboard.
+#include "keywords/keywordgrid.h"
+#include "keywords/keywordsheetmodel.h"
+#include "keywords/sheetkind.h"
+#include "keywords/tabulartext.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace quarrow;
+
+Q_DECLARE_METATYPE(quarrow::CellValue)
+
+namespace {
+QString describe(const CellValue& v)
+{
+    if (const auto* d = std::get_if<double>(&v))
+        return QStringLiteral("N%1").arg(*d, 0, 'g', 17);
+    if (const auto* s = std::get_if<QString>(&v))
+        return QStringLiteral("T'%1'").arg(*s);
+    return QStringLiteral("E");
+}
+} // namespace
+
+class TestKeywordGrid : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void parseInput_data();
+    void parseInput();
+    void modelShape();
+    void modelEditAndDisplay();
+    void tabularText_data();
+    void tabularText();
+    void layout();
+
+    void typingReplacesCellAndEnterMovesDown();
+    void f2EditsInPlace();
+    void deleteClearsSelection();
+    void copyPutsTabSeparatedText();
+    void pasteFillsRectangle();
+    void pasteColumnGrowsRows();
+
+private:
+    void showGrid();
+    QLineEdit* editor() const;
+    // Makes one cell current and the only selected one, as a click on it does.
+    void goTo(const QModelIndex& index)
+    {
+        m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+
+    std::unique_ptr<KeywordSheetModel> m_model;
+    std::unique_ptr<KeywordGrid> m_grid;
+};
+
+void TestKeywordGrid::init()
+{
+    m_model = std::make_unique<KeywordSheetModel>(initialSheet(SheetKind::Replace));
+    m_grid = std::make_unique<KeywordGrid>();
+    m_grid->setSheetModel(m_model.get());
+    applyColumnWidths(*m_grid, SheetKind::Replace);
+}
+
+void TestKeywordGrid::cleanup()
+{
+    m_grid.reset();
+    m_model.reset();
+}
+
+void TestKeywordGrid::showGrid()
+{
+    m_grid->resize(600, 400);
+    m_grid->show();
+    QApplication::setActiveWindow(m_grid.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_grid.get()));
+    m_grid->setFocus();
+}
+
+QLineEdit* TestKeywordGrid::editor() const
+{
+    return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+}
+
+void TestKeywordGrid::parseInput_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("cell");
+
+    QTest::newRow("decimal") << "12.5" << "N12.5";
+    QTest::newRow("negative") << "-3" << "N-3";
+    QTest::newRow("exponent") << "1e3" << "N1000";
+    QTest::newRow("leading zeros") << "007" << "N7";
+    QTest::newRow("text") << "abc" << "T'abc'";
+    QTest::newRow("chinese") << "老字符串" << "T'老字符串'";
+    QTest::newRow("empty") << "" << "E";
+    QTest::newRow("blank stays text") << " " << "T' '";
+    QTest::newRow("number with blank stays text") << " 12" << "T' 12'";
+    QTest::newRow("trailing blank stays text") << "12 " << "T'12 '";
+    QTest::newRow("group separator") << "1,000" << "T'1,000'";
+    QTest::newRow("decimal comma") << "12,5" << "T'12,5'";
+    QTest::newRow("two points") << "1.2.3" << "T'1.2.3'";
+    QTest::newRow("infinity") << "inf" << "T'inf'";
+    QTest::newRow("nan") << "nan" << "T'nan'";
+}
+
+void TestKeywordGrid::parseInput()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, cell);
+    QCOMPARE(describe(KeywordSheetModel::parseInput(typed)), cell);
+}
+
+void TestKeywordGrid::modelShape()
+{
+    KeywordSheetModel& m = *m_model;
+    QCOMPARE(m.rowCount(), KeywordSheetModel::kMinimumRows);
+    QCOMPARE(m.columnCount(), KeywordSheetModel::kMinimumColumns);
+    QCOMPARE(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("A"));
+    QCOMPARE(m.headerData(25, Qt::Horizontal).toString(), QStringLiteral("Z"));
+    QCOMPARE(KeywordSheetModel::columnName(27), QStringLiteral("AA"));
+    QCOMPARE(KeywordSheetModel::columnName(702), QStringLiteral("ZZ"));
+    QCOMPARE(KeywordSheetModel::columnName(703), QStringLiteral("AAA"));
+    QCOMPARE(m.headerData(0, Qt::Vertical).toInt(), 1);
+    QCOMPARE(m.headerData(41, Qt::Vertical).toInt(), 42);
+
+    m.setCell(1500, 30, QStringLiteral("far"));
+    QCOMPARE(m.rowCount(), 1500);
+    QCOMPARE(m.columnCount(), 30);
+    QCOMPARE(m.headerData(29, Qt::Horizontal).toString(), QStringLiteral("AD"));
+    QCOMPARE(m.usedRowCount(), 1500);
+}
+
+void TestKeywordGrid::modelEditAndDisplay()
+{
+    KeywordSheetModel& m = *m_model;
+    QVERIFY(m.setData(m.index(1, 0), QStringLiteral("12.5")));
+    QCOMPARE(m.cell(2, 1), CellValue(12.5));
+    QCOMPARE(m.data(m.index(1, 0)).toString(), QStringLiteral("12.5"));
+
+    QVERIFY(m.setData(m.index(2, 0), QStringLiteral("3")));
+    QCOMPARE(m.cell(3, 1), CellValue(3.0));
+    QCOMPARE(m.data(m.index(2, 0)).toString(), QStringLiteral("3"));
+    QVERIFY(m.setData(m.index(2, 1), 0.1 + 0.2));
+    QCOMPARE(m.data(m.index(2, 1)).toString(), QStringLiteral("0.3"));
+
+    QVERIFY(m.setData(m.index(1, 0), QString()));
+    QVERIFY(isEmpty(m.cell(2, 1)));
+    QVERIFY(!m.data(m.index(1, 0)).isValid());
+    QCOMPARE(m.usedRowCount(), 3);
+
+    QVERIFY(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
+}
+
+void TestKeywordGrid::tabularText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("rows"); // rows by '/', fields by '|'
+
+    QTest::newRow("block") << "a\tb\nc\td" << "a|b/c|d";
+    QTest::newRow("crlf and trailing newline") << "a\tb\r\nc\td\r\n" << "a|b/c|d";
+    QTest::newRow("column") << "x\ny\nz\n" << "x/y/z";
+    QTest::newRow("empty fields") << "a\t\tb\n\tc" << "a||b/|c";
+    QTest::newRow("empty line in between") << "a\n\nb" << "a//b";
+    QTest::newRow("quoted tab and newline") << "\"x\ty\"\tz\n\"l1\nl2\"" << "x\ty|z/l1\nl2";
+    QTest::newRow("doubled quotes") << "\"say \"\"hi\"\"\"" << "say \"hi\"";
+    QTest::newRow("lone leading quote") << "\"abc\tdef" << "\"abc|def";
+    QTest::newRow("quote not closing field") << "\"a\"b\tc" << "\"a\"b|c";
+    QTest::newRow("blank cell") << " " << " ";
+}
+
+void TestKeywordGrid::tabularText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, rows);
+    QStringList got;
+    for (const QStringList& row : fromTabularText(text))
+        got << row.join(QLatin1Char('|'));
+    QCOMPARE(got.join(QLatin1Char('/')), rows);
+
+    // What we write reads back the same.
+    const TextBlock block = fromTabularText(text);
+    QCOMPARE(fromTabularText(toTabularText(block)), block);
+}
+
+void TestKeywordGrid::layout()
+{
+    QCOMPARE(m_grid->columnWidth(0), 174); // 130.5 pt
+    QCOMPARE(m_grid->columnWidth(1), 232); // 174.0 pt
+    QCOMPARE(m_grid->columnWidth(2), 72);  // 54 pt
+    QCOMPARE(m_grid->rowHeight(0), 17);    // 12.75 pt
+
+    KeywordGrid findGrid;
+    KeywordSheetModel findModel(initialSheet(SheetKind::Find));
+    findGrid.setSheetModel(&findModel);
+    applyColumnWidths(findGrid, SheetKind::Find);
+    QCOMPARE(findGrid.columnWidth(0), 346); // 259.5 pt
+    QCOMPARE(findGrid.columnWidth(1), 72);
+    QCOMPARE(findModel.cell(1, 1), CellValue(QStringLiteral("查找字符串")));
+    QCOMPARE(m_model->cell(1, 1), CellValue(QStringLiteral("老字符串")));
+    QCOMPARE(m_model->cell(1, 2), CellValue(QStringLiteral("新字符串")));
+
+    // Widths survive replacing the sheet (an import or a new sheet must not reset them).
+    m_model->setSheet(initialSheet(SheetKind::Replace));
+    QCOMPARE(m_grid->columnWidth(0), 174);
+
+    QCOMPARE(m_grid->font().pointSizeF(), 11.0);
+    QVERIFY2(QFontMetrics(m_grid->font()).inFont(QChar(u'查')), qPrintable(QFontInfo(m_grid->font()).family()));
+}
+
+void TestKeywordGrid::typingReplacesCellAndEnterMovesDown()
+{
+    showGrid();
+    m_model->setCell(2, 1, QStringLiteral("old"));
+    goTo(m_model->index(1, 0));
+
+    QTest::keyClick(m_grid.get(), 'n');
+    QLineEdit* line = editor();
+    QVERIFY(line);
+    QTest::keyClicks(line, "ew");
+    QCOMPARE(line->text(), QStringLiteral("new"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QTRY_COMPARE(m_model->cell(2, 1), CellValue(QStringLiteral("new")));
+    QCOMPARE(m_grid->currentIndex(), m_model->index(2, 0));
+
+    // A typed number is stored as a number; Enter again moves on.
+    QTest::keyClicks(m_grid.get(), "1");
+    QVERIFY(editor());
+    QTest::keyClicks(editor(), "2.5");
+    QTest::keyClick(editor(), Qt::Key_Enter);
+    QTRY_COMPARE(m_model->cell(3, 1), CellValue(12.5));
+    QCOMPARE(m_grid->currentIndex(), m_model->index(3, 0));
+
+    // Enter without editing moves down too, Shift+Enter up.
+    QTest::keyClick(m_grid.get(), Qt::Key_Return);
+    QCOMPARE(m_grid->currentIndex(), m_model->index(4, 0));
+    QTest::keyClick(m_grid.get(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(m_grid->currentIndex(), m_model->index(3, 0));
+
+    // Escape abandons the typed text.
+    goTo(m_model->index(1, 0));
+    QTest::keyClick(m_grid.get(), 'x');
+    QVERIFY(editor());
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QTRY_VERIFY(!m_grid->isEditing());
+    QCOMPARE(m_model->cell(2, 1), CellValue(QStringLiteral("new")));
+}
+
+void TestKeywordGrid::f2EditsInPlace()
+{
+    showGrid();
+    m_model->setCell(2, 2, QStringLiteral("abc"));
+    goTo(m_model->index(1, 1));
+    QTest::keyClick(m_grid.get(), Qt::Key_F2);
+    QLineEdit* line = editor();
+    QVERIFY(line);
+    QCOMPARE(line->text(), QStringLiteral("abc"));
+    QTest::keyClick(line, Qt::Key_End);
+    QTest::keyClicks(line, "d");
+    QTest::keyClick(line, Qt::Key_Return);
+    QTRY_COMPARE(m_model->cell(2, 2), CellValue(QStringLiteral("abcd")));
+
+    // Emptying the text in the editor empties the cell.
+    goTo(m_model->index(1, 1));
+    QTest::keyClick(m_grid.get(), Qt::Key_F2);
+    QVERIFY(editor());
+    editor()->clear();
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTRY_VERIFY(isEmpty(m_model->cell(2, 2)));
+}
+
+void TestKeywordGrid::deleteClearsSelection()
+{
+    showGrid();
+    for (int r = 2; r <= 4; ++r)
+        for (int c = 1; c <= 2; ++c)
+            m_model->setCell(r, c, QStringLiteral("v%1%2").arg(r).arg(c));
+    m_grid->selectionModel()->select(QItemSelection(m_model->index(1, 0), m_model->index(2, 1)),
+                                     QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(m_grid.get(), Qt::Key_Delete);
+    for (int r = 2; r <= 3; ++r)
+        for (int c = 1; c <= 2; ++c)
+            QVERIFY(isEmpty(m_model->cell(r, c)));
+    QCOMPARE(m_model->cell(4, 1), CellValue(QStringLiteral("v41")));
+    QCOMPARE(m_model->cell(1, 1), CellValue(QStringLiteral("老字符串")));
+}
+
+void TestKeywordGrid::copyPutsTabSeparatedText()
+{
+    showGrid();
+    m_model->setCell(2, 1, QStringLiteral("x"));
+    m_model->setCell(2, 2, 12.5);
+    m_model->setCell(3, 2, QStringLiteral("tab\there"));
+    m_grid->selectionModel()->select(QItemSelection(m_model->index(0, 0), m_model->index(2, 1)),
+                                     QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(m_grid.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("老字符串\t新字符串\nx\t12.5\n\t\"tab\there\""));
+
+    // Cut = copy + empty.
+    m_grid->selectionModel()->select(m_model->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(m_grid.get(), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("x"));
+    QVERIFY(isEmpty(m_model->cell(2, 1)));
+}
+
+void TestKeywordGrid::pasteFillsRectangle()
+{
+    showGrid();
+    m_model->setCell(7, 2, QStringLiteral("keep"));
+    m_model->setCell(5, 3, QStringLiteral("overwritten"));
+    QApplication::clipboard()->setText(QStringLiteral("a\t12.5\r\n\tb\r\n"));
+    goTo(m_model->index(4, 1)); // B5
+    QTest::keyClick(m_grid.get(), Qt::Key_V, Qt::ControlModifier);
+
+    QCOMPARE(m_model->cell(5, 2), CellValue(QStringLiteral("a")));
+    QCOMPARE(m_model->cell(5, 3), CellValue(12.5));
+    QVERIFY(isEmpty(m_model->cell(6, 2)));
+    QCOMPARE(m_model->cell(6, 3), CellValue(QStringLiteral("b")));
+    QCOMPARE(m_model->cell(7, 2), CellValue(QStringLiteral("keep")));
+    QVERIFY(isEmpty(m_model->cell(5, 4)));
+    QVERIFY(isEmpty(m_model->cell(5, 1)));
+    // The pasted block is selected afterwards.
+    QCOMPARE(m_grid->selectionModel()->selectedIndexes().size(), 4);
+
+    // One value into a selection fills every selected cell.
+    QApplication::clipboard()->setText(QStringLiteral(" "));
+    m_grid->selectionModel()->select(QItemSelection(m_model->index(9, 0), m_model->index(10, 1)),
+                                     QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(m_grid.get(), Qt::Key_V, Qt::ControlModifier);
+    for (int r = 10; r <= 11; ++r)
+        for (int c = 1; c <= 2; ++c)
+            QCOMPARE(m_model->cell(r, c), CellValue(QStringLiteral(" ")));
+}
+
+void TestKeywordGrid::pasteColumnGrowsRows()
+{
+    showGrid();
+    // A column copied from a spreadsheet program fills downward from the current cell.
+    QApplication::clipboard()->setText(QStringLiteral("甲\n乙\n丙\n"));
+    goTo(m_model->index(1, 0));
+    QTest::keyClick(m_grid.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_model->cell(2, 1), CellValue(QStringLiteral("甲")));
+    QCOMPARE(m_model->cell(4, 1), CellValue(QStringLiteral("丙")));
+    QVERIFY(isEmpty(m_model->cell(5, 1)));
+    QVERIFY(isEmpty(m_model->cell(2, 2)));
+
+    // Beyond the visible block the grid grows.
+    goTo(m_model->index(KeywordSheetModel::kMinimumRows - 1, 0));
+    QTest::keyClick(m_grid.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_model->rowCount(), KeywordSheetModel::kMinimumRows + 2);
+    QCOMPARE(m_model->cell(KeywordSheetModel::kMinimumRows + 2, 1), CellValue(QStringLiteral("丙")));
+}
+
+QTEST_MAIN(TestKeywordGrid)
+#include "tst_keywordgrid.moc"

@@ -1,0 +1,39 @@
+#pragma once
+
+// Small helpers of the office tests: PDF pages (through qpdf), file bytes and magic.
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+
+namespace quarrow::officetest {
+
+inline int pdfPageCount(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), pdf});
+    if (!p.waitForFinished(30000))
+        return -1;
+    bool ok = false;
+    const int n = p.readAllStandardOutput().trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// OLE2 compound file (.xls .doc .ppt) or zip package (.xlsx .docx .pptx)?
+inline bool isOle2(const QString& path)
+{
+    return fileBytes(path).startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"));
+}
+inline bool isZip(const QString& path)
+{
+    return fileBytes(path).startsWith("PK\x03\x04");
+}
+
+} // namespace quarrow::officetest

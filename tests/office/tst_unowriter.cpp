@@ -1,0 +1,181 @@
+// Word members on the real office: find on the main text only, case, whole word,
+// width, replace that survives saving, the format kept, find mode changing nothing.
+
+#include "office/uno/documentbuilder.h"
+#include "office/uno/unooffice.h"
+#include "officetestutil.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quarrow;
+using namespace quarrow::office;
+using namespace quarrow::office::uno;
+using namespace quarrow::officetest;
+
+namespace {
+WordFind findOf(const QString& text, const QString& replacement)
+{
+    WordFind f;
+    f.text = text;
+    f.replacementText = replacement;
+    return f;
+}
+} // namespace
+
+class TestUnoWriter : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<UnoOffice> m_office;
+    std::unique_ptr<DocumentBuilder> m_builder;
+    QTemporaryDir m_dir;
+
+    TextDocumentSpec richSpec()
+    {
+        TextDocumentSpec spec;
+        spec.body = {QStringLiteral("Body text with xABCx and word forms."),
+                     QStringLiteral("Second paragraph: keyword here, keywords there."),
+                     QStringLiteral("全角ＡＢＣ文字")};
+        spec.header = QStringLiteral("headeronly in the header");
+        spec.footer = QStringLiteral("footeronly in the footer");
+        spec.textFrame = QStringLiteral("frameonly in a frame");
+        spec.textBox = QStringLiteral("boxonly in a text box");
+        spec.table = {{QStringLiteral("cell tableword"), QStringLiteral("b")}, {QStringLiteral("c"), QStringLiteral("d")}};
+        return spec;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_office = std::make_unique<UnoOffice>();
+        m_builder = std::make_unique<DocumentBuilder>(*m_office);
+    }
+
+    void cleanupTestCase()
+    {
+        m_builder.reset();
+        m_office.reset();
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".~lock*")}, QDir::Hidden | QDir::Files).size(), 0);
+    }
+
+    void findMainTextOnly_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("doc") << QStringLiteral("doc");
+        QTest::newRow("docx") << QStringLiteral("docx");
+    }
+
+    void findMainTextOnly()
+    {
+        QFETCH(QString, ext);
+        const QString path = m_dir.filePath(QStringLiteral("find.") + ext);
+        m_builder->writeTextDocument(path, richSpec());
+        // the builder really put the texts where the test says
+        const auto content = m_builder->readTextDocument(path);
+        QVERIFY(content.header.contains(QLatin1String("headeronly")));
+        QVERIFY(content.footer.contains(QLatin1String("footeronly")));
+        QVERIFY(content.frames.join(QLatin1Char('|')).contains(QLatin1String("frameonly")));
+        QVERIFY(content.frames.join(QLatin1Char('|')).contains(QLatin1String("boxonly")));
+        QVERIFY(content.body.contains(QLatin1String("tableword")));
+
+        const QByteArray before = fileBytes(path);
+        auto word = m_office->startWord();
+        struct Case { QString text; bool matchCase; bool wholeWord; bool expected; };
+        const Case cases[] = {
+            {QStringLiteral("abc"), false, false, true},        // contains, any case
+            {QStringLiteral("abc"), true, false, false},        // case honoured
+            {QStringLiteral("keyword"), false, true, true},
+            {QStringLiteral("keywor"), false, true, false},     // whole word honoured
+            {QStringLiteral("tableword"), false, false, true},  // body table
+            {QStringLiteral("headeronly"), false, false, false},
+            {QStringLiteral("footeronly"), false, false, false},
+            {QStringLiteral("frameonly"), false, false, false},
+            {QStringLiteral("boxonly"), false, false, false},
+            {QStringLiteral("ABC文字"), false, false, false},    // half-width never finds full-width
+            {QStringLiteral("ＡＢＣ文字"), false, false, true},
+            {QStringLiteral("x.*x"), false, false, false},      // no pattern matching
+        };
+        for (const auto& c : cases) {
+            // find mode: open, find with the keyword as its own replacement, close
+            WordDocument& doc = word->open(path);
+            WordFind f = findOf(c.text, c.text);
+            f.matchCase = c.matchCase;
+            f.matchWholeWord = c.wholeWord;
+            QVERIFY2(doc.execute(f, WordReplace::All) == c.expected, qPrintable(c.text));
+            doc.close();
+        }
+        word->quit();
+        QCOMPARE(fileBytes(path), before);
+    }
+
+    void replaceSurvivesSave_data() { findMainTextOnly_data(); }
+
+    void replaceSurvivesSave()
+    {
+        QFETCH(QString, ext);
+        const QString path = m_dir.filePath(QStringLiteral("replace.") + ext);
+        m_builder->writeTextDocument(path, richSpec());
+        {
+            auto word = m_office->startWord();
+            WordDocument& doc = word->open(path);
+            QVERIFY(doc.execute(findOf(QStringLiteral("KEYWORD"), QStringLiteral("新词")), WordReplace::All));
+            // the same document is handed back with its changes
+            WordDocument& again = word->open(path);
+            QCOMPARE(&again, &doc);
+            QVERIFY(again.execute(findOf(QStringLiteral("tableword"), QStringLiteral("celltext")), WordReplace::All));
+            QVERIFY(!again.execute(findOf(QStringLiteral("headeronly"), QStringLiteral("x")), WordReplace::All));
+            QVERIFY(again.execute(findOf(QStringLiteral("second"), QStringLiteral(" ")), WordReplace::All));
+            again.save();
+            again.close();
+            word->quit();
+        }
+        QVERIFY(ext == QLatin1String("doc") ? isOle2(path) : isZip(path));
+        const auto content = m_builder->readTextDocument(path);
+        QVERIFY2(content.body.contains(QLatin1String("新词 here, 新词s there")), qPrintable(content.body));
+        QVERIFY(content.body.contains(QLatin1String(" paragraph")));
+        QVERIFY(!content.body.contains(QLatin1String("Second")));
+        QVERIFY(content.body.contains(QLatin1String("cell celltext")));
+        QVERIFY(content.header.contains(QLatin1String("headeronly")));
+        QVERIFY(content.frames.join(QLatin1Char('|')).contains(QLatin1String("frameonly")));
+    }
+
+    void findModeReusesUnchangedDocument()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("reuse.docx"));
+        m_builder->writeTextDocument(path, richSpec());
+        auto word = m_office->startWord();
+        WordDocument* first = &word->open(path);
+        first->close();
+        WordDocument* second = &word->open(path);
+        QCOMPARE(second, first);
+        QVERIFY(second->execute(findOf(QStringLiteral("abc"), QStringLiteral("abc")), WordReplace::All));
+        second->close();
+        // a changed file is loaded again
+        QTest::qWait(1100);
+        m_builder->writeTextDocument(path, {.body = {QStringLiteral("fresh content")}});
+        WordDocument& third = word->open(path);
+        QVERIFY(!third.execute(findOf(QStringLiteral("abc"), QStringLiteral("abc")), WordReplace::All));
+        QVERIFY(third.execute(findOf(QStringLiteral("fresh"), QStringLiteral("fresh")), WordReplace::All));
+        word->quit();
+    }
+
+    void saveAsPdf()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("pdf.doc"));
+        TextDocumentSpec spec;
+        for (int i = 0; i < 120; ++i)
+            spec.body << QStringLiteral("line %1").arg(i);
+        m_builder->writeTextDocument(path, spec);
+        auto word = m_office->startWord();
+        WordDocument& doc = word->open(path);
+        const QString pdf = m_dir.filePath(QStringLiteral("out 文档.pdf"));
+        doc.saveAs(pdf, WordFormat::Pdf);
+        QCOMPARE(pdfPageCount(pdf), 3);
+        doc.close();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUnoWriter)
+#include "tst_unowriter.moc"

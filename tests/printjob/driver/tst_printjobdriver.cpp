@@ -1,0 +1,508 @@
+// The job's procedure against the recording office: the calls and their order, the
+// sheet modes, page setup, the stop question and the end messages.
+
+#include "jobfakes.h"
+#include "recordingoffice.h"
+
+#include "printjob/driver/jobadapters.h"
+#include "printjob/driver/officethread.h"
+#include "printjob/driver/printjobdriver.h"
+#include "printjob/form3.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+
+using namespace quarrow;
+using namespace quarrow::printjob;
+using namespace quarrow::printjob::test;
+using testsupport::FakeSheet;
+using testsupport::FakeWorkbook;
+using testsupport::RecordingOffice;
+
+namespace {
+
+// Word through the recording office, with a hook called when a document is printed
+// (on the office thread), to stand for something the user does meanwhile.
+class HookedWordDocument final : public office::WordDocument {
+public:
+    HookedWordDocument(office::WordDocument& inner, std::function<void()>& hook) : m_inner(inner), m_hook(hook) {}
+    QString path() override { return m_inner.path(); }
+    bool execute(const office::WordFind& f, office::WordReplace r) override { return m_inner.execute(f, r); }
+    void save() override { m_inner.save(); }
+    void close() override { m_inner.close(); }
+    void saveAs(const QString& p, office::WordFormat f) override { m_inner.saveAs(p, f); }
+    void printOut() override
+    {
+        m_inner.printOut();
+        if (m_hook)
+            m_hook();
+    }
+
+private:
+    office::WordDocument& m_inner;
+    std::function<void()>& m_hook;
+};
+
+class HookedWord final : public office::WordApplication {
+public:
+    HookedWord(std::unique_ptr<office::WordApplication> inner, std::function<void()>& hook)
+        : m_inner(std::move(inner)), m_hook(hook) {}
+    void setVisible(bool v) override { m_inner->setVisible(v); }
+    office::WordDocument& open(const QString& path) override
+    {
+        m_docs.push_back(std::make_unique<HookedWordDocument>(m_inner->open(path), m_hook));
+        return *m_docs.back();
+    }
+    void quit() override { m_inner->quit(); }
+
+private:
+    std::unique_ptr<office::WordApplication> m_inner;
+    std::function<void()>& m_hook;
+    std::vector<std::unique_ptr<HookedWordDocument>> m_docs;
+};
+
+class HookedOffice final : public office::Office {
+public:
+    explicit HookedOffice(RecordingOffice& inner) : m_inner(inner) {}
+    std::function<void()> onWordPrint;
+    std::unique_ptr<office::ExcelApplication> startExcel() override { return m_inner.startExcel(); }
+    std::unique_ptr<office::WordApplication> startWord() override
+    {
+        return std::make_unique<HookedWord>(m_inner.startWord(), onWordPrint);
+    }
+    std::unique_ptr<office::PowerPointApplication> startPowerPoint() override { return m_inner.startPowerPoint(); }
+
+private:
+    RecordingOffice& m_inner;
+};
+
+FakeWorkbook workbookNamed(const QStringList& names)
+{
+    FakeWorkbook book;
+    for (const QString& name : names) {
+        FakeSheet sheet;
+        sheet.name = name;
+        sheet.set(1, 1, QStringLiteral("x"));
+        book.sheets.push_back(sheet);
+    }
+    return book;
+}
+
+QList<bool> ticks(std::initializer_list<int> ticked)
+{
+    QList<bool> list(301, false);
+    for (int k : ticked)
+        list[k] = true;
+    return list;
+}
+
+// Everything one test needs, wired as the program wires it.
+struct Rig {
+    RecordingOffice office;
+    HookedOffice hooked{office};
+    OfficeThread thread;
+    Events events;
+    FakeWindow window{events};
+    FakeProgress progress{events};
+    FakeServices services{events};
+    FakeDialogs dialogs;
+    PrintJobDriver driver{hooked, thread, window, progress, services, dialogs};
+
+    QStringList officeLog(const QString& pattern) const { return office.log(QRegularExpression(pattern)); }
+};
+
+} // namespace
+
+class TestPrintJobDriver : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void preparationAndClosingOrder()
+    {
+        Rig rig;
+        rig.office.putFile("/d/a.docx", testsupport::FakeDocument{});
+        rig.window.entries = {"/d/a.docx"};
+        rig.window.opts.output = OutputOption::Merge;
+        const JobResult result = rig.driver.run();
+
+        QCOMPARE(result.end, JobEnd::Finished);
+        QCOMPARE(result.mergedFile, QStringLiteral("/work/zqhebing1.pdf"));
+        QStringList expected{"progress.stopFlag 0", "progress.pdfLabels 1", "window.minimize",
+                             "window.keepSelected", "progress.resetBars",
+                             "progress.label2 当前PDF文件转换进度"};
+        for (int i = 0; i < 3; ++i)
+            expected << "services.clearAutoSave";
+        expected << "progress.show";
+        for (int i = 0; i < 30; ++i)
+            expected << "services.clearAutoSave";
+        expected << "progress.count 1" << "progress.number 1" << "services.merge" << "progress.hide"
+                 << "window.show";
+        QCOMPARE(rig.events.all(), expected);
+        QCOMPARE(rig.office.log(), (QStringList{
+            "excel.start", "excel.visible false", "word.start", "word.open /d/a.docx",
+            "doc.saveAs /auto/zq000.pdf", "doc.close", "excel.visible false", "word.visible false",
+            "excel.quit", "word.quit", "excel.release", "word.release"}));
+        QCOMPARE(rig.progress.counters, QStringList{"正在打印第1文件/共1个文件"});
+        QCOMPARE(rig.progress.lines, QStringList{"/d/a.docx-转PDF-OK"});
+        QCOMPARE(rig.dialogs.messages, QStringList{"恭喜，全部打印/转换完成"});
+    }
+
+    void printerSwitchedOnlyForPrinting()
+    {
+        Rig rig;
+        rig.office.putFile("/d/a.doc", testsupport::FakeDocument{});
+        rig.window.entries = {"/d/a.doc"};
+        rig.window.opts.convert = false;
+        rig.window.opts.print = true;
+        rig.window.opts.output = OutputOption::Printer;
+        rig.window.opts.printerName = "QuarrowPDF";
+        rig.driver.run();
+        const QStringList events = rig.events.all();
+        QVERIFY(events.contains("progress.pdfLabels 0"));
+        QVERIFY(events.indexOf("services.printer QuarrowPDF") > events.indexOf("progress.resetBars"));
+        QVERIFY(events.indexOf("services.printer QuarrowPDF") < events.indexOf("progress.label2 当前PDF文件转换进度"));
+        QVERIFY(!events.contains("services.merge"));
+        QCOMPARE(rig.officeLog("^doc\\."), (QStringList{"doc.printOut", "doc.close"}));
+
+        Rig convert;
+        convert.office.putFile("/d/a.doc", testsupport::FakeDocument{});
+        convert.window.entries = {"/d/a.doc"};
+        convert.driver.run();
+        QVERIFY(!convert.events.all().join('\n').contains("services.printer"));
+    }
+
+    void earlyEnds()
+    {
+        {
+            // Nothing selected: the list is emptied, the progress window appears and no office starts.
+            Rig rig;
+            rig.window.entries = {"/d/a.xls", "/d/b.doc"};
+            rig.window.selected = {false, false};
+            QCOMPARE(rig.driver.run().end, JobEnd::NoFiles);
+            QVERIFY(rig.window.entries.isEmpty());
+            QCOMPARE(rig.dialogs.messages, QStringList{"请选择要打印的文件"});
+            QVERIFY(rig.office.log().isEmpty());
+            const QStringList events = rig.events.all();
+            QCOMPARE(events.last(), QStringLiteral("progress.show"));
+            QVERIFY(!events.contains("window.show"));
+        }
+        {
+            // Sheet-name mode without names: the list is already reduced, nothing else happens.
+            Rig rig;
+            rig.window.entries = {"/d/a.xls", "/d/b.xls"};
+            rig.window.selected = {false, true};
+            rig.window.opts.byName = true;
+            QCOMPARE(rig.driver.run().end, JobEnd::NoSheetNames);
+            QCOMPARE(rig.window.entries, QStringList{"/d/b.xls"});
+            QCOMPARE(rig.dialogs.messages, QStringList{"没有选择要打印的工作表，请选择"});
+            QCOMPARE(rig.events.all(), (QStringList{"progress.stopFlag 0", "progress.pdfLabels 1",
+                                                    "window.minimize", "window.keepSelected"}));
+            QVERIFY(rig.office.log().isEmpty());
+        }
+    }
+
+    void dispatchAndPowerPoint()
+    {
+        Rig rig;
+        rig.office.putFile("/x.docs/a.xls", workbookNamed({"S1"}));
+        rig.office.putFile("/d/p.pptx", testsupport::presentationOfTexts({{"t"}}));
+        rig.window.entries = {"/x.docs/a.xls", "/d/a.Doc", "/d/p.pptx"};
+        rig.window.opts.convert = false;
+        rig.window.opts.print = true;
+        const JobResult result = rig.driver.run();
+
+        // The .xls in a ".docs" folder goes to Word first (which fails), then to Excel.
+        QCOMPARE(rig.officeLog("^(word.open|excel.open|ppt|pres)"), (QStringList{
+            "word.open /x.docs/a.xls", "excel.open /x.docs/a.xls", "ppt.start",
+            "ppt.open /d/p.pptx window=false", "pres.printOut", "pres.printOptions", "pres.close",
+            "ppt.release"}));
+        QCOMPARE(rig.progress.lines.size(), 3);
+        QCOMPARE(rig.progress.lines.at(1), QStringLiteral("/d/a.Doc-转PDF-OK"));
+        QCOMPARE(rig.window.selectedEntry, 0);
+        // Excel completed the first; the second matched no application.
+        QCOMPARE(result.failed, QStringList{"/d/a.Doc"});
+        QCOMPARE(rig.dialogs.messages, QStringList{"打印/转换结束，以下文件未能完成：\n/d/a.Doc"});
+    }
+
+    void sheetModes_data()
+    {
+        QTest::addColumn<int>("mode"); // 0 by name, 1 all, 2 partial
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("all") << 1 << QStringList{
+            "sheet(1).activate", "book.printSheet(1)", "sheet(2).activate", "book.printSheet(2)",
+            "sheet(3).activate", "book.printSheet(3)", "book.exportPdf /out/b.pdf", "book.close"};
+        QTest::newRow("partial 1 and 3 of 301") << 2 << QStringList{
+            "sheet(1).activate", "book.printSheet(1)", "book.setSheetVisible(2) false",
+            "sheet(3).activate", "book.printSheet(3)", "book.exportPdf /out/b.pdf", "book.close"};
+        QTest::newRow("by name") << 0 << QStringList{
+            "sheet(1).activate", "book.printSheet(1)", "sheet(2).setVisible false",
+            "sheet(3).activate", "book.printSheet(3)", "book.exportPdf /out/b.pdf", "book.close"};
+    }
+    void sheetModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, expected);
+        Rig rig;
+        rig.office.putFile("/d/b.xlsx", workbookNamed({"Sheet1", "Sheet2", "Total"}));
+        rig.window.entries = {"/d/b.xlsx"};
+        rig.window.opts.print = true; // both functions at once show every step in one log
+        rig.window.opts.byName = mode == 0;
+        rig.window.opts.chosenNames = {"Sheet10", "Total"};
+        rig.window.opts.allSheets = mode == 1;
+        rig.window.opts.positionTicks = ticks({0, 2});
+        const JobResult result = rig.driver.run();
+
+        const QRegularExpression kept("^(sheet\\(\\d+\\)\\.(activate|setVisible)|book\\.(printSheet|setSheetVisible|exportPdf|close))");
+        QStringList real;
+        int missing = 0;
+        for (const QString& line : rig.office.log(kept)) {
+            const auto m = QRegularExpression("\\((\\d+)\\)").match(line);
+            if (m.hasMatch() && m.captured(1).toInt() > 3)
+                ++missing; // positions past the third sheet: tried and failed
+            else
+                real << line;
+        }
+        QCOMPARE(real, expected);
+        // Partial mode tries every one of the 301 positions; the 298 missing ones fail quietly.
+        QCOMPARE(missing, mode == 2 ? 298 : 0);
+        QVERIFY(result.failed.isEmpty());
+        QCOMPARE(rig.officeLog("save"), QStringList{});
+        QCOMPARE(rig.office.saveCount("/d/b.xlsx"), 0);
+        // The workbook on the pretend disk keeps every sheet visible.
+        for (const FakeSheet& sheet : rig.office.workbookFile("/d/b.xlsx").sheets)
+            QVERIFY(sheet.visible);
+    }
+
+    void pageSetup_data()
+    {
+        QTest::addColumn<bool>("allSheets");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("tall");
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<QString>("orientation");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("nothing") << true << false << false << "A3" << "Excel默认" << QStringList{};
+        QTest::newRow("landscape only") << true << false << false << "A3" << "横向"
+                                        << QStringList{"setOrientation 2"};
+        QTest::newRow("wide, all sheets: tall untouched") << true << true << false << "A4" << "纵向"
+            << QStringList{"setOrientation 1", "setZoom false", "setFitToPagesWide 1", "setPaperSize 9"};
+        QTest::newRow("wide, partial: tall free") << false << true << false << "A3" << "Excel默认"
+            << QStringList{"setZoom false", "setFitToPagesWide 1", "setFitToPagesTall false", "setPaperSize 8"};
+        QTest::newRow("tall") << true << false << true << "A4Small" << "Excel默认"
+            << QStringList{"setZoom false", "setFitToPagesTall 1", "setPaperSize 10"};
+        QTest::newRow("both, partial") << false << true << true << "a4" << "Excel默认"
+            << QStringList{"setZoom false", "setFitToPagesWide 1", "setFitToPagesTall false", "setPaperSize 0",
+                           "setZoom false", "setFitToPagesTall 1", "setPaperSize 0"};
+    }
+    void pageSetup()
+    {
+        QFETCH(bool, allSheets);
+        QFETCH(bool, wide);
+        QFETCH(bool, tall);
+        QFETCH(QString, paper);
+        QFETCH(QString, orientation);
+        QFETCH(QStringList, expected);
+        Rig rig;
+        rig.office.putFile("/d/b.xls", workbookNamed({"A", "B"}));
+        rig.window.entries = {"/d/b.xls"};
+        rig.window.opts.allSheets = allSheets;
+        rig.window.opts.positionTicks = ticks({1});
+        rig.window.opts.fitWide = wide;
+        rig.window.opts.fitTall = tall;
+        rig.window.opts.paperText = paper;
+        rig.window.opts.orientationText = orientation;
+        rig.driver.run();
+
+        // Settings go to the sheet just activated: in partial mode only sheet 2.
+        QStringList setters;
+        for (const QString& line : rig.officeLog("pageSetup\\.set")) {
+            const QString sheet = allSheets ? "sheet(1)" : "sheet(2)";
+            if (line.startsWith(sheet))
+                setters << line.section('.', 2);
+        }
+        QCOMPARE(setters, expected);
+        if (allSheets)
+            QCOMPARE(rig.officeLog("^sheet\\(2\\)\\.pageSetup\\.set").size(), expected.size());
+        else
+            QVERIFY(rig.officeLog("^sheet\\(1\\)\\.pageSetup").isEmpty());
+        // The rejected paper code 0 is passed over; the document still counts as done.
+        QCOMPARE(rig.dialogs.messages, QStringList{"恭喜，全部打印/转换完成"});
+    }
+
+    void failuresAreReported()
+    {
+        Rig rig;
+        rig.office.putFile("/d/ok.docx", testsupport::FakeDocument{});
+        rig.office.putFile("/d/nofile.docx", testsupport::FakeDocument{});
+        rig.office.putFile("/d/bad.pptx", testsupport::presentationOfTexts({{"t"}}));
+        rig.office.putFile("/d/book.xls", workbookNamed({"A"}));
+        rig.office.failCall("pres.saveAs", "export failed");
+        rig.services.unwritten = {"/out/nofile.pdf"};
+        rig.window.entries = {"/d/ok.docx", "/d/missing.doc", "/d/nofile.docx", "/d/bad.pptx", "/d/book.xls"};
+        const JobResult result = rig.driver.run();
+        QCOMPARE(result.failed, (QStringList{"/d/missing.doc", "/d/nofile.docx", "/d/bad.pptx"}));
+        QCOMPARE(rig.dialogs.messages, QStringList{
+            "打印/转换结束，以下文件未能完成：\n/d/missing.doc\n/d/nofile.docx\n/d/bad.pptx"});
+        // Each document was tried: the failures did not end the job.
+        QCOMPARE(rig.officeLog("^book.exportPdf"), QStringList{"book.exportPdf /out/book.pdf"});
+    }
+
+    void applicationsThatDoNotStart()
+    {
+        Rig rig;
+        rig.office.failStart(testsupport::App::Excel, "no Excel");
+        rig.office.failStart(testsupport::App::Word, "no Word");
+        rig.office.putFile("/d/a.xls", workbookNamed({"A"}));
+        rig.window.entries = {"/d/a.xls", "/d/b.doc"};
+        const JobResult result = rig.driver.run();
+        QCOMPARE(result.end, JobEnd::Finished);
+        QCOMPARE(result.failed, (QStringList{"/d/a.xls", "/d/b.doc"}));
+        QCOMPARE(rig.window.selectedEntry, 0);
+        QCOMPARE(rig.events.all().last(), QStringLiteral("window.show"));
+    }
+
+    void failedMergeIsReported()
+    {
+        Rig rig;
+        rig.office.putFile("/d/a.doc", testsupport::FakeDocument{});
+        rig.window.entries = {"/d/a.doc"};
+        rig.window.opts.output = OutputOption::Merge;
+        rig.services.mergeResult = {"/work/zqhebing2.pdf", false};
+        const JobResult result = rig.driver.run();
+        QVERIFY(result.mergedFile.isEmpty());
+        QCOMPARE(rig.dialogs.messages, QStringList{"打印/转换结束，以下文件未能完成：\n/work/zqhebing2.pdf"});
+    }
+
+    // The stop button of the real progress window, clicked while the first of three
+    // Word documents is printed: the click waits until the second document's message
+    // point, the second is still printed, and the question comes before the third.
+    void stopQuestion_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void stopQuestion()
+    {
+        QFETCH(bool, yes);
+        Rig rig;
+        std::atomic<int> stopFlag{0};
+        Form3 form(stopFlag);
+        Form3Progress progress(form, stopFlag);
+        PrintJobDriver driver(rig.hooked, rig.thread, rig.window, progress, rig.services, rig.dialogs);
+        for (const char* path : {"/d/1.doc", "/d/2.doc", "/d/3.doc"})
+            rig.office.putFile(path, testsupport::FakeDocument{});
+        rig.window.entries = {"/d/1.doc", "/d/2.doc", "/d/3.doc"};
+        rig.window.opts.convert = false;
+        rig.window.opts.print = true;
+        rig.window.opts.output = OutputOption::Merge;
+
+        // A click made while the office works is held back; it is delivered at the
+        // next message point, where the job lets input through.
+        std::atomic<int> heldClicks{0};
+        std::atomic<int> printed{0};
+        rig.hooked.onWordPrint = [&] {
+            if (++printed == 1)
+                ++heldClicks;
+        };
+        QStringList pumpLog;
+        driver.setEventPump([&] {
+            pumpLog << QString::number(printed.load());
+            auto* stop = form.findChild<QPushButton*>("Command2");
+            for (; heldClicks > 0; --heldClicks)
+                QTest::mouseClick(stop, Qt::LeftButton);
+        });
+        rig.dialogs.answers = {yes ? platform::Dialogs::Answer::Yes : platform::Dialogs::Answer::No};
+
+        const JobResult result = driver.run();
+        QCOMPARE(rig.dialogs.questions, QStringList{"确定要终止打印吗？"});
+        if (yes) {
+            QCOMPARE(result.end, JobEnd::Stopped);
+            QCOMPARE(rig.officeLog("^word.open"), (QStringList{"word.open /d/1.doc", "word.open /d/2.doc"}));
+            QVERIFY(!rig.events.all().contains("services.merge"));
+            QCOMPARE(rig.dialogs.messages, QStringList{"您已经成功停止了打印进程！"});
+            QCOMPARE(pumpLog, (QStringList{"0", "1"}));
+            QCOMPARE(stopFlag.load(), 1);
+        } else {
+            QCOMPARE(result.end, JobEnd::Finished);
+            QCOMPARE(rig.officeLog("^word.open").size(), 3);
+            QVERIFY(rig.events.all().contains("services.merge"));
+            QCOMPARE(rig.dialogs.messages, QStringList{"恭喜，全部打印/转换完成"});
+            // Three Word points and the merge point.
+            QCOMPARE(pumpLog, (QStringList{"0", "1", "2", "3"}));
+            QCOMPARE(stopFlag.load(), 0);
+        }
+        QVERIFY(form.isHidden());
+        // Word and Excel are quit in either case.
+        QCOMPARE(rig.officeLog("quit$"), (QStringList{"excel.quit", "word.quit"}));
+    }
+
+    // Without Word documents the only message point is the merge: a click made during
+    // the first workbook holds back no document.
+    void stopWithoutWordDocuments()
+    {
+        Rig rig;
+        rig.office.putFile("/d/1.xls", workbookNamed({"A"}));
+        rig.office.putFile("/d/2.xls", workbookNamed({"A"}));
+        rig.window.entries = {"/d/1.xls", "/d/2.xls"};
+        rig.window.opts.output = OutputOption::Merge;
+        bool held = false;
+        rig.services.onOutputPath = [&](int index) { held = held || index == 0; };
+        int pumps = 0;
+        rig.driver.setEventPump([&] {
+            ++pumps;
+            if (held)
+                rig.progress.flag = 1;
+        });
+        const JobResult result = rig.driver.run();
+        QCOMPARE(pumps, 1);
+        QVERIFY(rig.dialogs.questions.isEmpty());
+        QCOMPARE(rig.officeLog("^book.exportPdf").size(), 2);
+        QVERIFY(rig.events.all().contains("services.merge"));
+        QCOMPARE(result.end, JobEnd::Finished);
+        QCOMPARE(rig.dialogs.messages, QStringList{"您已经成功停止了打印进程！"});
+    }
+
+    // While the office works the GUI thread keeps serving its events (painting, timers).
+    void guiThreadServedDuringOfficeCalls()
+    {
+        OfficeThread thread;
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(10);
+        const Qt::HANDLE gui = QThread::currentThreadId();
+        Qt::HANDLE worker = nullptr;
+        const int value = thread.run([&] {
+            worker = QThread::currentThreadId();
+            QThread::msleep(300);
+            return 42;
+        }, QEventLoop::ExcludeUserInputEvents);
+        QCOMPARE(value, 42);
+        QVERIFY(worker != gui);
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        // The same thread serves the next call.
+        Qt::HANDLE again = nullptr;
+        thread.run([&] { again = QThread::currentThreadId(); });
+        QCOMPARE(again, worker);
+        // An escaping exception gives the default result instead of ending the program.
+        QCOMPARE(thread.run([]() -> int { throw std::runtime_error("x"); }), 0);
+    }
+
+    void secondPressDuringJobIsIgnored()
+    {
+        Rig rig;
+        rig.office.putFile("/d/a.doc", testsupport::FakeDocument{});
+        rig.window.entries = {"/d/a.doc"};
+        JobEnd inner = JobEnd::Finished;
+        rig.driver.setEventPump([&] { inner = rig.driver.run().end; });
+        QCOMPARE(rig.driver.run().end, JobEnd::Finished);
+        QCOMPARE(inner, JobEnd::Busy);
+        QCOMPARE(rig.officeLog("^word.open").size(), 1);
+    }
+};
+
+QTEST_MAIN(TestPrintJobDriver)
+#include "tst_printjobdriver.moc"

@@ -1,0 +1,202 @@
+// The merge tool zqp on real PDFs written by libqpdf.
+#include "testpdfs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString stderrText;
+};
+
+Run runZqp(const QStringList& args, int maxOpenFiles = 0)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(ZQP_PATH));
+    p.setArguments(args);
+    if (maxOpenFiles > 0) {
+        p.setChildProcessModifier([maxOpenFiles] {
+            rlimit limit{rlim_t(maxOpenFiles), rlim_t(maxOpenFiles)};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+    }
+    p.start();
+    p.waitForFinished(120000);
+    Run r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.stderrText = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList cat(const QStringList& inputs, const QString& out)
+{
+    return inputs + QStringList{QStringLiteral("cat"), QStringLiteral("output"), out};
+}
+
+} // namespace
+
+class TestZqp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void mergesPagesInOrderAndKeepsFirstInfo();
+    void manyInputsWithFewFileDescriptors();
+    void outputMayBeAnInput();
+    void badInputFails_data();
+    void badInputFails();
+    void badUsage_data();
+    void badUsage();
+};
+
+void TestZqp::mergesPagesInOrderAndKeepsFirstInfo()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.pdf"), b = dir.filePath("b.pdf"), c = dir.filePath("c.pdf");
+    QVERIFY(testpdfs::write(a, {1, 2}, QStringLiteral("第一份 report")));
+    QVERIFY(testpdfs::write(b, {3}, QStringLiteral("second")));
+    QVERIFY(testpdfs::write(c, {4, 5, 6}));
+    const QString out = dir.filePath("out.pdf");
+
+    // c then a: order follows the command line, not the names.
+    const Run r = runZqp(cat({c, a, b}, out));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.stderrText, QString());
+    QCOMPARE(testpdfs::markers(out), (QList<int>{4, 5, 6, 1, 2, 3}));
+    QCOMPARE(testpdfs::title(out), QString());
+
+    const Run r2 = runZqp(cat({a, b, c}, out));
+    QCOMPARE(r2.exitCode, 0);
+    QCOMPARE(testpdfs::markers(out), (QList<int>{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(testpdfs::title(out), QStringLiteral("第一份 report"));
+    // No temporary file stays behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+void TestZqp::manyInputsWithFewFileDescriptors()
+{
+    QTemporaryDir dir;
+    QStringList inputs;
+    QList<int> expected;
+    for (int i = 0; i < 300; ++i) {
+        const QString path = dir.filePath(QStringLiteral("in%1.pdf").arg(i));
+        QVERIFY(testpdfs::write(path, {i}));
+        inputs << path;
+        expected << i;
+    }
+    const QString out = dir.filePath("all.pdf");
+    // 64 descriptors: far fewer than inputs, so inputs must not stay open.
+    const Run r = runZqp(cat(inputs, out), 64);
+    QCOMPARE(r.stderrText, QString());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(testpdfs::markers(out), expected);
+}
+
+void TestZqp::outputMayBeAnInput()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.pdf"), b = dir.filePath("b.pdf");
+    QVERIFY(testpdfs::write(a, {1, 2}, QStringLiteral("A")));
+    QVERIFY(testpdfs::write(b, {3}));
+    const Run r = runZqp(cat({a, b, a}, a));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(testpdfs::markers(a), (QList<int>{1, 2, 3, 1, 2}));
+    QCOMPARE(testpdfs::markers(b), (QList<int>{3}));
+    QCOMPARE(testpdfs::title(a), QStringLiteral("A"));
+}
+
+void TestZqp::badInputFails_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("not a pdf") << "junk";
+    QTest::newRow("truncated") << "truncated";
+    QTest::newRow("password") << "encrypted";
+    QTest::newRow("folder") << "folder";
+}
+
+void TestZqp::badInputFails()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.pdf");
+    QVERIFY(testpdfs::write(good, {1}));
+    const QString bad = dir.filePath(QStringLiteral("bad %1.pdf").arg(kind));
+    if (kind == "junk") {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is no PDF\n");
+    } else if (kind == "truncated") {
+        QVERIFY(testpdfs::write(bad, {2, 3}));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(40));
+    } else if (kind == "encrypted") {
+        QVERIFY(testpdfs::write(bad, {2}, QString(), testpdfs::Protection::UserPassword));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkdir(bad));
+    }
+    const QByteArray goodBefore = [&] { QFile f(good); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+    // An earlier OUT must survive a failed merge untouched.
+    const QString out = dir.filePath("out.pdf");
+    {
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("earlier result");
+    }
+    const Run r = runZqp(cat({good, bad}, out));
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.stderrText.contains(bad), qPrintable(r.stderrText));
+    QCOMPARE(r.stderrText.count(QLatin1Char('\n')), 1);
+    QFile outFile(out);
+    QVERIFY(outFile.open(QIODevice::ReadOnly));
+    QCOMPARE(outFile.readAll(), QByteArray("earlier result"));
+    outFile.close();
+
+    // Without an earlier OUT, none appears; the good input is unchanged and no
+    // temporary file is left.
+    QVERIFY(QFile::remove(out));
+    QCOMPARE(runZqp(cat({good, bad}, out)).exitCode, 1);
+    QVERIFY(!QFile::exists(out));
+    QFile g(good);
+    QVERIFY(g.open(QIODevice::ReadOnly));
+    QCOMPARE(g.readAll(), goodBefore);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left)
+        QVERIFY2(!name.contains("zqp-"), qPrintable(name));
+}
+
+void TestZqp::badUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("no inputs") << QStringList{"cat", "output", "o.pdf"};
+    QTest::newRow("no output") << QStringList{"a.pdf", "cat", "output"};
+    QTest::newRow("no keywords") << QStringList{"a.pdf", "b.pdf", "o.pdf"};
+    QTest::newRow("misspelt") << QStringList{"a.pdf", "cat", "outptu", "o.pdf"};
+    QTest::newRow("two outputs") << QStringList{"a.pdf", "cat", "output", "o.pdf", "p.pdf"};
+}
+
+void TestZqp::badUsage()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    QVERIFY(testpdfs::write(dir.filePath("a.pdf"), {1}));
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(ZQP_PATH), args);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains("usage"));
+    QVERIFY(!QFile::exists(dir.filePath("o.pdf")));
+    QVERIFY(!QFile::exists(dir.filePath("p.pdf")));
+}
+
+QTEST_GUILESS_MAIN(TestZqp)
+#include "tst_zqp.moc"

@@ -1,0 +1,251 @@
+// zqp IN1.pdf IN2.pdf ... cat output OUT.pdf
+//
+// Appends every page of every input, in command-line order, to one new PDF.
+// The document information (/Info) of the first input is kept. OUT is written
+// to a temporary file beside it and renamed into place only when complete, so
+// a failure never leaves a half-written OUT and OUT may be one of the inputs.
+//
+// Exit codes: 0 merged, 1 an input or the output failed (one line on stderr),
+// 2 bad usage.
+
+#include <qpdf/ClosedFileInputSource.hh>
+#include <qpdf/Constants.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+void usage()
+{
+    std::fputs("usage: zqp IN1.pdf [IN2.pdf ...] cat output OUT.pdf\n"
+               "Appends all pages of the inputs, in order, into OUT.pdf.\n",
+               stderr);
+}
+
+// One line, whatever the library's message looks like.
+std::string oneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+void fail(const std::string& file, const std::string& reason)
+{
+    std::fprintf(stderr, "zqp: %s: %s\n", file.c_str(), oneLine(reason).c_str());
+}
+
+// An error raised while reading one input, carrying that input's name.
+struct InputError : std::runtime_error {
+    InputError(std::string file, const std::string& reason)
+        : std::runtime_error(reason), fileName(std::move(file)) {}
+    std::string fileName;
+};
+
+struct Input {
+    std::string name;
+    std::shared_ptr<ClosedFileInputSource> source;
+    std::unique_ptr<QPDF> pdf;
+};
+
+// Opens one input. The source closes its file between reads, so hundreds of
+// inputs stay alive until the writer has copied their stream data without
+// holding hundreds of descriptors.
+Input openInput(const std::string& name)
+{
+    // ClosedFileInputSource reports a missing file only on first read, with a
+    // less direct message; check up front so the reason is plain.
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0)
+        throw InputError(name, std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        throw InputError(name, "is a folder, not a PDF file");
+    if (::access(name.c_str(), R_OK) != 0)
+        throw InputError(name, std::strerror(errno));
+
+    Input in;
+    in.name = name;
+    in.source = std::make_shared<ClosedFileInputSource>(name.c_str());
+    in.pdf = std::make_unique<QPDF>();
+    in.pdf->setSuppressWarnings(true);
+    in.source->stayOpen(true);
+    try {
+        in.pdf->processInputSource(in.source);
+        // Walk the page tree now so a broken one fails here, naming this file.
+        QPDFPageDocumentHelper(*in.pdf).getAllPages();
+    } catch (const QPDFExc& e) {
+        in.source->stayOpen(false);
+        if (e.getErrorCode() == qpdf_e_password)
+            throw InputError(name, "encrypted; a password is required to read it");
+        throw InputError(name, e.getMessageDetail().empty() ? e.what() : e.getMessageDetail());
+    } catch (const std::exception& e) {
+        in.source->stayOpen(false);
+        throw InputError(name, e.what());
+    }
+    in.source->stayOpen(false);
+    return in;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A temporary file in OUT's folder: the final rename then never crosses a file system.
+class TempOutput {
+public:
+    explicit TempOutput(const std::string& out)
+    {
+        std::string pattern = folderOf(out) + "/." + baseOf(out) + ".zqp-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        const int fd = ::mkstemp(buf.data());
+        if (fd < 0)
+            throw InputError(out, std::string("cannot create a file in its folder: ") + std::strerror(errno));
+        m_path = buf.data();
+        // mkstemp makes the file private; the merged PDF gets the usual mode.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        m_file = ::fdopen(fd, "wb");
+        if (!m_file) {
+            ::close(fd);
+            ::unlink(m_path.c_str());
+            throw InputError(out, std::strerror(errno));
+        }
+    }
+    ~TempOutput()
+    {
+        if (m_file)
+            std::fclose(m_file);
+        if (!m_committed)
+            ::unlink(m_path.c_str());
+    }
+    TempOutput(const TempOutput&) = delete;
+    TempOutput& operator=(const TempOutput&) = delete;
+
+    FILE* file() const { return m_file; }
+    const std::string& path() const { return m_path; }
+
+    void commit(const std::string& out)
+    {
+        if (std::fflush(m_file) != 0 || ::fsync(::fileno(m_file)) != 0)
+            throw InputError(out, std::string("cannot write: ") + std::strerror(errno));
+        const int rc = std::fclose(m_file);
+        m_file = nullptr;
+        if (rc != 0)
+            throw InputError(out, std::string("cannot write: ") + std::strerror(errno));
+        if (std::rename(m_path.c_str(), out.c_str()) != 0)
+            throw InputError(out, std::string("cannot replace: ") + std::strerror(errno));
+        m_committed = true;
+    }
+
+private:
+    std::string m_path;
+    FILE* m_file = nullptr;
+    bool m_committed = false;
+};
+
+int merge(const std::vector<std::string>& inputs, const std::string& out)
+{
+    std::vector<Input> opened;
+    opened.reserve(inputs.size());
+    for (const auto& name : inputs)
+        opened.push_back(openInput(name));
+
+    QPDF merged;
+    merged.emptyPDF();
+    merged.setSuppressWarnings(true);
+    QPDFPageDocumentHelper target(merged);
+
+    PDFVersion version(1, 3, 0);
+    for (auto& in : opened) {
+        try {
+            for (auto& page : QPDFPageDocumentHelper(*in.pdf).getAllPages())
+                target.addPage(page, false);
+            version.updateIfGreater(in.pdf->getVersionAsPDFVersion());
+        } catch (const std::exception& e) {
+            throw InputError(in.name, e.what());
+        }
+    }
+
+    QPDFObjectHandle info = opened.front().pdf->getTrailer().getKey("/Info");
+    if (info.isDictionary())
+        merged.getTrailer().replaceKey("/Info", merged.copyForeignObject(info));
+
+    TempOutput temp(out);
+    try {
+        QPDFWriter writer(merged);
+        writer.setOutputFile(temp.path().c_str(), temp.file(), false);
+        writer.setMinimumPDFVersion(version);
+        writer.write();
+    } catch (const QPDFExc& e) {
+        // Stream data of the inputs is read only now; name the input it came from.
+        const std::string& source = e.getFilename();
+        for (const auto& in : opened)
+            if (in.source->getName() == source)
+                throw InputError(in.name, e.getMessageDetail());
+        throw InputError(out, e.what());
+    } catch (const std::exception& e) {
+        throw InputError(out, e.what());
+    }
+    temp.commit(out);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // Inputs first, then the two words and the output: the tail is fixed, so an
+    // input that happens to be called "cat" is still an input.
+    if (args.size() < 4 || args[args.size() - 3] != "cat" || args[args.size() - 2] != "output"
+        || args.back().empty()) {
+        usage();
+        return kUsage;
+    }
+    const std::string out = args.back();
+    const std::vector<std::string> inputs(args.begin(), args.end() - 3);
+
+    try {
+        return merge(inputs, out);
+    } catch (const InputError& e) {
+        fail(e.fileName, e.what());
+    } catch (const std::exception& e) {
+        fail(out, e.what());
+    }
+    return kFailed;
+}
