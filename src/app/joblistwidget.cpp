@@ -4,7 +4,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
 namespace quarrow {
@@ -14,6 +14,24 @@ bool acceptable(const QMimeData* data)
 {
     return data && (data->hasUrls() || data->hasText());
 }
+
+// Every entry is at least as wide as the scroll extent, so the list's own content
+// width (and with it the horizontal scroll bar) covers the extent.
+class ExtentDelegate : public QStyledItemDelegate {
+public:
+    ExtentDelegate(const JobListWidget* list, QObject* parent)
+        : QStyledItemDelegate(parent), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(qMax(size.width(), m_list->horizontalExtent()));
+        return size;
+    }
+
+private:
+    const JobListWidget* m_list;
+};
 } // namespace
 
 JobListWidget::JobListWidget(QWidget* parent)
@@ -26,12 +44,13 @@ JobListWidget::JobListWidget(QWidget* parent)
     setDragEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setItemDelegate(new ExtentDelegate(this, this));
 }
 
 void JobListWidget::setHorizontalExtent(int pixels)
 {
     m_horizontalExtent = qMax(0, pixels);
-    updateGeometries();
+    scheduleDelayedItemsLayout();
 }
 
 QStringList JobListWidget::texts() const
@@ -89,19 +108,6 @@ void JobListWidget::dropEvent(QDropEvent* event)
     event->setDropAction(Qt::CopyAction);
     event->accept();
     Q_EMIT dropped(paths);
-}
-
-void JobListWidget::updateGeometries()
-{
-    QListWidget::updateGeometries();
-    if (m_horizontalExtent <= 0)
-        return;
-    QScrollBar* bar = horizontalScrollBar();
-    const int needed = m_horizontalExtent - viewport()->width();
-    if (needed > bar->maximum()) {
-        bar->setRange(0, needed);
-        bar->setPageStep(viewport()->width());
-    }
 }
 
 } // namespace quarrow

@@ -32,7 +32,6 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void updateGeometries() override;
 
 private:
     int m_horizontalExtent = 0;

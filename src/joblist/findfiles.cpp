@@ -26,12 +26,12 @@ public:
             return 0;
         // A link back to a folder that is being searched further up would make
         // the walk endless; it is listed in its parent but not entered.
-        if (false)
+        if (std::find(m_ancestors.begin(), m_ancestors.end(), listing.id) != m_ancestors.end())
             return 0;
 
         std::vector<QString> subfolders;
         for (platform::DirEntry& entry : listing.entries) {
-            entry.name = StripNulls(entry.name);
+            StripNulls(entry.name);
             if (entry.isDirectory) {
                 subfolders.push_back(entry.name);
                 ++m_counters.folders;
@@ -48,9 +48,8 @@ public:
         }
 
         m_ancestors.push_back(listing.id);
-        for (const QString& name : subfolders) {
+        for (const QString& name : subfolders)
             total += search(folder + name + u'/');
-        }
         m_ancestors.pop_back();
         return total;
     }

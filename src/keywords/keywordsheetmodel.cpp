@@ -126,9 +126,16 @@ int KeywordSheetModel::columnCount(const QModelIndex& parent) const
 
 QVariant KeywordSheetModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
         return {};
     const CellValue v = m_sheet.cell(index.row() + 1, index.column() + 1);
+    if (role == Qt::TextAlignmentRole) {
+        // Numbers to the right, texts to the left, as a spreadsheet shows them.
+        const Qt::Alignment h = std::holds_alternative<double>(v) ? Qt::AlignRight : Qt::AlignLeft;
+        return QVariant::fromValue(h | Qt::AlignVCenter);
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
     if (isEmpty(v))
         return role == Qt::EditRole ? QVariant(QString()) : QVariant();
     return cellText(v);

@@ -19,8 +19,8 @@ int runAndWait(const QString& program, const QStringList& arguments, const QStri
     if (!process.waitForStarted(-1))
         return -1;
     process.closeWriteChannel();
-    const bool gui = QCoreApplication::instance() != nullptr;
-    while (!process.waitForFinished(gui ? 50 : -1)) {
+    const bool eventLoop = QCoreApplication::instance() != nullptr;
+    while (!process.waitForFinished(eventLoop ? 50 : -1)) {
         if (process.state() == QProcess::NotRunning)
             break;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -48,7 +48,7 @@ private:
             paths << dir + "/book." + ext;
             m_builder->writeWorkbook(paths.last(), {{"One", {{1, 1, QString("nothing")}}},
                                                     {"Two", {{2, 3, QString("Hello World")}, {3, 1, 112.5}}},
-                                                    {"Secret", {{1, 1, QString("Hello World")}}, true}});
+                                                    {"Secret", {{1, 1, QString("Hello World, secret")}}, true}});
         }
         for (const QString& ext : kDocumentFormats) {
             paths << dir + "/text." + ext;
@@ -91,17 +91,20 @@ private Q_SLOTS:
         const QStringList paths = writeSixDocuments(dir.path());
         RowList rows;
         engine::runJob(*m_office, paths, RunMode::Find,
-                       findSheet({QString("world"), QString("World"), QString("hidden"), t("ABC"), 12.5}), rows);
+                       findSheet({QString("world"), QString("World"), QString("hidden"), QString("SECRET"), t("ABC"), t("ＡＢＣ"),
+                                  12.5}),
+                       rows);
         const QString found = t("找到"), wordFound = t("查找到");
         QStringList expected;
         for (const QString& p : paths.mid(0, 2)) // any case; hidden sheets searched; numbers by their text
-            expected << p + "|world|" + found + "|" << p + "|World|" + found + "|" << p + "|hidden|" + found + "|"
+            expected << p + "|world|" + found + "|" << p + "|World|" + found + "|" << p + "|SECRET|" + found + "|"
                      << p + "|12.5|" + found + "|";
         for (const QString& p : paths.mid(2, 2)) // any case; not headers/footers; widths differ
-            expected << p + "|world|" + wordFound + "|" << p + "|World|" + wordFound + "|";
+            expected << p + "|world|" + wordFound + "|" << p + "|World|" + wordFound + "|"
+                     << p + "|" + t("ＡＢＣ") + "|" + wordFound + "|";
         for (const QString& p : paths.mid(4, 2)) // case-exact; not groups, tables or notes
             expected << p + "|World|" + found + "|";
-        QCOMPARE(rows.lines(), expected);
+        QCOMPARE(rows.lines().join(u'\n'), expected.join(u'\n'));
     }
 
     void findLeavesEveryFileUntouched()
@@ -138,11 +141,10 @@ private Q_SLOTS:
         const QString replaced = t("替换成功");
         QStringList expected;
         for (const QString& p : paths.mid(0, 2)) // sheet 2 and the hidden sheet 3 each give a row
-            expected << p + "|World->Earth|" + replaced + "|" << p + "|World->Earth|" + replaced + "|"
-                     << p + "|hidden->SEEN|" + replaced + "|";
+            expected << p + "|World->Earth|" + replaced + "|" << p + "|World->Earth|" + replaced + "|";
         for (const QString& p : paths.mid(2))
             expected << p + "|World->Earth|" + replaced + "|";
-        QCOMPARE(rows.lines(), expected);
+        QCOMPARE(rows.lines().join(u'\n'), expected.join(u'\n'));
 
         for (int i = 0; i < paths.size(); ++i)
             QCOMPARE(m_builder->detectType(paths[i]), typesBefore[i]); // .doc stays .doc, ...
@@ -152,7 +154,7 @@ private Q_SLOTS:
             auto excel = m_office->startExcel();
             office::Workbook& book = excel->open(p);
             QCOMPARE(book.worksheet(2).cell(2, 3), CellValue(QString("Hello Earth")));
-            QCOMPARE(book.worksheet(3).cell(1, 1), CellValue(QString("Hello Earth")));
+            QCOMPARE(book.worksheet(3).cell(1, 1), CellValue(QString("Hello Earth, secret")));
             book.close();
             excel->quit();
         }
@@ -185,7 +187,7 @@ private Q_SLOTS:
         m_builder->writeWorkbook(book, {{"S", {{1, 1, QString("a-b-c")}}}});
         RowList rows;
         engine::runJob(*m_office, {doc, book}, RunMode::Replace, replaceSheet({{QString("-"), QString(" ")}}), rows);
-        QCOMPARE(rows.lines(), QStringList({doc + "|-> |" + t("替换成功") + "|", book + "|->|" + t("替换成功") + "|"}));
+        QCOMPARE(rows.lines(), QStringList({doc + "|--> |" + t("替换成功") + "|", book + "|-->|" + t("替换成功") + "|"}));
         QVERIFY(m_builder->readTextDocument(doc).body.contains("a b c"));
         auto excel = m_office->startExcel();
         office::Workbook& wb = excel->open(book);

@@ -143,6 +143,8 @@ void TestKeywordGrid::modelEditAndDisplay()
     QVERIFY(m.setData(m.index(1, 0), QStringLiteral("12.5")));
     QCOMPARE(m.cell(2, 1), CellValue(12.5));
     QCOMPARE(m.data(m.index(1, 0)).toString(), QStringLiteral("12.5"));
+    QVERIFY(m.data(m.index(1, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    QVERIFY(m.data(m.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
 
     QVERIFY(m.setData(m.index(2, 0), QStringLiteral("3")));
     QCOMPARE(m.cell(3, 1), CellValue(3.0));

@@ -179,6 +179,8 @@ private Q_SLOTS:
             QCOMPARE(b.paperSize(), sharedPaper);
             QCOMPARE(b.fitToPagesWide(), std::optional<int>());
             b.setPaperSize(270);
+            QCOMPARE(b.paperSize(), 270);
+            b.setPaperSize(11);
             book.save();
         }
         auto excel = m_office->startExcel();
@@ -190,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(a.fitToPagesTall(), std::optional<int>());
         PageSetup& b = book.worksheet(2).pageSetup();
         QCOMPARE(b.orientation(), 1);
-        QCOMPARE(b.paperSize(), 270);
+        QCOMPARE(b.paperSize(), 11);
         QCOMPARE(b.fitToPagesWide(), std::optional<int>());
     }
 

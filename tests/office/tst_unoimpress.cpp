@@ -1,4 +1,154 @@
+// PowerPoint members on the real office: shapes and their text frames, whole-text
+// writes that survive saving, PDF export.
+
+#include "office/uno/documentbuilder.h"
+#include "office/uno/unooffice.h"
+#include "officetestutil.h"
+
+#include <QTemporaryDir>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(T)
+
+using namespace quarrow;
+using namespace quarrow::office;
+using namespace quarrow::office::uno;
+using namespace quarrow::officetest;
+
+class TestUnoImpress : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<UnoOffice> m_office;
+    std::unique_ptr<DocumentBuilder> m_builder;
+    QTemporaryDir m_dir;
+
+    QString makeDeck(const QString& ext)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("deck.") + ext);
+        SlideSpec first;
+        first.title = QStringLiteral("Title text");
+        first.subtitle = QStringLiteral("Subtitle text");
+        first.textBox = QStringLiteral("box xABCx");
+        first.rectangle = QStringLiteral("rectangle text");
+        first.groupText = QStringLiteral("grouped");
+        first.tableText = QStringLiteral("in table");
+        first.picture = true;
+        first.line = true;
+        first.notes = QStringLiteral("speaker notes");
+        SlideSpec second;
+        second.textBox = QStringLiteral("second slide");
+        m_builder->writePresentation(path, {first, second});
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_office = std::make_unique<UnoOffice>();
+        m_builder = std::make_unique<DocumentBuilder>(*m_office);
+    }
+
+    void cleanupTestCase()
+    {
+        m_builder.reset();
+        m_office.reset();
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".~lock*")}, QDir::Hidden | QDir::Files).size(), 0);
+    }
+
+    void shapes_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("ppt") << QStringLiteral("ppt");
+        QTest::newRow("pptx") << QStringLiteral("pptx");
+    }
+
+    void shapes()
+    {
+        QFETCH(QString, ext);
+        const QString path = makeDeck(ext);
+        const QByteArray before = fileBytes(path);
+        const auto types = m_builder->readShapeTypes(path);
+        QCOMPARE(types.size(), size_t(2));
+        const QStringList& kinds = types[0];
+        auto has = [&](const char* suffix) {
+            for (const auto& k : kinds)
+                if (k.endsWith(QLatin1String(suffix)))
+                    return true;
+            return false;
+        };
+        QVERIFY2(has("GroupShape") && has("TableShape") && has("GraphicObjectShape") && has("LineShape")
+                     && has("TitleTextShape") && has("SubtitleShape"),
+                 qPrintable(kinds.join(QLatin1Char(' '))));
+
+        auto ppt = m_office->startPowerPoint();
+        Presentation& p = ppt->open(path, false);
+        QCOMPARE(p.slideCount(), 2);
+        Slide& s = p.slide(1);
+        QCOMPARE(s.shapeCount(), int(kinds.size()));
+        QStringList texts;
+        for (int i = 1; i <= s.shapeCount(); ++i) {
+            const QString kind = kinds.at(i - 1);
+            const bool expected = !(kind.endsWith(QLatin1String("GroupShape")) || kind.endsWith(QLatin1String("TableShape"))
+                                    || kind.endsWith(QLatin1String("GraphicObjectShape"))
+                                    || kind.endsWith(QLatin1String("LineShape")));
+            QVERIFY2(s.shape(i).hasTextFrame() == expected, qPrintable(kind));
+            if (expected)
+                texts << s.shape(i).text();
+            else
+                QVERIFY_THROWS_EXCEPTION(OfficeError, s.shape(i).text());
+        }
+        // group and table texts and the notes are not reachable as shape texts
+        QVERIFY2(texts.contains(QStringLiteral("Title text")) && texts.contains(QStringLiteral("Subtitle text"))
+                     && texts.contains(QStringLiteral("box xABCx")) && texts.contains(QStringLiteral("rectangle text")),
+                 qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY(!texts.join(QLatin1Char('|')).contains(QLatin1String("grouped")));
+        QVERIFY(!texts.join(QLatin1Char('|')).contains(QLatin1String("in table")));
+        QVERIFY(!texts.join(QLatin1Char('|')).contains(QLatin1String("speaker")));
+        QVERIFY_THROWS_EXCEPTION(OfficeError, p.slide(3));
+        p.close();
+        QCOMPARE(fileBytes(path), before);
+    }
+
+    void wholeTextWriteSurvivesSave_data() { shapes_data(); }
+
+    void wholeTextWriteSurvivesSave()
+    {
+        QFETCH(QString, ext);
+        const QString path = makeDeck(ext);
+        {
+            auto ppt = m_office->startPowerPoint();
+            Presentation& p = ppt->open(path, false);
+            Slide& s = p.slide(1);
+            for (int i = 1; i <= s.shapeCount(); ++i)
+                if (s.shape(i).hasTextFrame() && s.shape(i).text() == QLatin1String("rectangle text"))
+                    s.shape(i).setText(QStringLiteral("新的 whole text"));
+            p.save();
+            p.close();
+        }
+        QVERIFY(ext == QLatin1String("ppt") ? isOle2(path) : isZip(path));
+        auto ppt = m_office->startPowerPoint();
+        Presentation& p = ppt->open(path, false);
+        Slide& s = p.slide(1);
+        QStringList texts;
+        for (int i = 1; i <= s.shapeCount(); ++i)
+            if (s.shape(i).hasTextFrame())
+                texts << s.shape(i).text();
+        QVERIFY2(texts.contains(QStringLiteral("新的 whole text")), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY(!texts.contains(QStringLiteral("rectangle text")));
+        p.close();
+        QCOMPARE(m_builder->readNotes(path).value(0), QStringLiteral("speaker notes"));
+    }
+
+    void saveAsPdf()
+    {
+        const QString path = makeDeck(QStringLiteral("pptx"));
+        auto ppt = m_office->startPowerPoint();
+        Presentation& p = ppt->open(path, false);
+        const QString pdf = m_dir.filePath(QStringLiteral("deck.pdf"));
+        p.saveAs(pdf, PowerPointFormat::Pdf);
+        QCOMPARE(pdfPageCount(pdf), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUnoImpress)
 #include "tst_unoimpress.moc"

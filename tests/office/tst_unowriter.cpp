@@ -133,7 +133,7 @@ private Q_SLOTS:
         }
         QVERIFY(ext == QLatin1String("doc") ? isOle2(path) : isZip(path));
         const auto content = m_builder->readTextDocument(path);
-        QVERIFY2(content.body.contains(QLatin1String("新词 here, 新词s there")), qPrintable(content.body));
+        QVERIFY2(content.body.contains(QStringLiteral("新词 here, 新词s there")), qPrintable(content.body));
         QVERIFY(content.body.contains(QLatin1String(" paragraph")));
         QVERIFY(!content.body.contains(QLatin1String("Second")));
         QVERIFY(content.body.contains(QLatin1String("cell celltext")));

@@ -5,6 +5,7 @@
 #include "printjob/pdfoutputcontrols.h"
 #include "printjob/printerpanel.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -52,8 +53,15 @@ struct PanelForm {
     QRadioButton* onemulu = new QRadioButton(QStringLiteral("文件对应转PDF->指定位置"), frame4);
     QPushButton* command10 = new QPushButton(QStringLiteral("查看结果"), &window);
 
-    PanelForm()
+    // The window may tie the output options together by their frame alone or
+    // through a QButtonGroup; clearing must work with both.
+    explicit PanelForm(bool buttonGroup = false)
     {
+        if (buttonGroup) {
+            auto* group = new QButtonGroup(&window);
+            for (QRadioButton* b : {onepdf, hecheng, cadmulu, onemulu})
+                group->addButton(b);
+        }
         window.resize(600, 300);
         frame8->setGeometry(0, 0, 200, 80);
         cpdf->setGeometry(10, 20, 150, 20);
@@ -95,6 +103,7 @@ class TestPrintjobWindows : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void functionOptionsEnableEachOther();
+    void printerChoiceDecidesPerFileOptions_data();
     void printerChoiceDecidesPerFileOptions();
     void onepdfClearsPerFileOptions();
     void onemuluChoosesFolder();
@@ -137,9 +146,17 @@ void TestPrintjobWindows::functionOptionsEnableEachOther()
     QVERIFY(f.cadmulu->isEnabled() && f.onemulu->isEnabled());
 }
 
+void TestPrintjobWindows::printerChoiceDecidesPerFileOptions_data()
+{
+    QTest::addColumn<bool>("buttonGroup");
+    QTest::newRow("frame") << false;
+    QTest::newRow("button group") << true;
+}
+
 void TestPrintjobWindows::printerChoiceDecidesPerFileOptions()
 {
-    PanelForm f;
+    QFETCH(bool, buttonGroup);
+    PanelForm f(buttonGroup);
     printjob::PrinterPanel panel(f.widgets());
     panel.setPrinterLister([] { return QStringList{"pdfFactory Pro", "pdfFactory pro", "Office Laser"}; });
     f.window.show();

@@ -201,9 +201,14 @@ int merge(const std::vector<std::string>& inputs, const std::string& out)
         }
     }
 
-    QPDFObjectHandle info = opened.front().pdf->getTrailer().getKey("/Info");
-    if (info.isDictionary())
+    QPDF& first = *opened.front().pdf;
+    QPDFObjectHandle info = first.getTrailer().getKey("/Info");
+    if (info.isDictionary()) {
+        // Only indirect objects can be copied across documents.
+        if (!info.isIndirect())
+            info = first.makeIndirectObject(info);
         merged.getTrailer().replaceKey("/Info", merged.copyForeignObject(info));
+    }
 
     TempOutput temp(out);
     try {

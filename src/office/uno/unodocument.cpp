@@ -38,7 +38,12 @@ void UnoDocumentBase::closeQuietly()
 void UnoDocumentBase::storeInPlace()
 {
     Reference<css::frame::XStorable> storable(m_doc, UNO_QUERY_THROW);
-    if (storable->isReadonly() || !QFileInfo(m_path).isWritable())
+    // A file without any write permission is read-only even for a user who could
+    // write it anyway, as the read-only attribute is for Office.
+    const QFileInfo fi(m_path);
+    const bool writeBits = fi.permissions()
+                           & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    if (storable->isReadonly() || !fi.isWritable() || !writeBits)
         throw OfficeError(QStringLiteral("the document is read-only and cannot be saved"));
     storable->store();
 }

@@ -1,0 +1,115 @@
+// quarrow-cli end to end: the built program on real documents through LibreOffice.
+
+#include "office/uno/documentbuilder.h"
+#include "office/uno/unooffice.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quarrow;
+using namespace quarrow::office::uno;
+
+namespace {
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList& args)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + "/quarrow-cli", args);
+    Run run;
+    if (!process.waitForFinished(300000))
+        return run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString t(const char* utf8) { return QString::fromUtf8(utf8); }
+} // namespace
+
+class CliOfficeTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<UnoOffice> m_office;
+    std::unique_ptr<DocumentBuilder> m_builder;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_office = std::make_unique<UnoOffice>();
+        m_builder = std::make_unique<DocumentBuilder>(*m_office);
+    }
+    void cleanupTestCase()
+    {
+        m_builder.reset();
+        m_office.reset();
+    }
+
+    void findOverAFolder()
+    {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("docs/sub"));
+        m_builder->writeWorkbook(dir.filePath("docs/a.xlsx"), {{"S", {{1, 1, QString("the Needle")}}}});
+        TextDocumentSpec spec;
+        spec.body = QStringList{"no match here"};
+        m_builder->writeTextDocument(dir.filePath("docs/b.doc"), spec);
+        SlideSpec slide;
+        slide.textBox = "needle";
+        m_builder->writePresentation(dir.filePath("docs/sub/c.pptx"), {slide});
+
+        const Run run = runCli({"find", "-k", "needle", dir.filePath("docs")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, "1\t" + dir.filePath("docs/a.xlsx") + "\tneedle\t" + t("找到") + "\n" +
+                          "2\t" + dir.filePath("docs/sub/c.pptx") + "\tneedle\t" + t("找到") + "\n");
+        QCOMPARE(run.err, QString());
+    }
+
+    void replaceFromAKeywordBookChangesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString keys = dir.filePath("keys.xls");
+        m_builder->writeWorkbook(keys, {{"K", {{1, 1, QString("red")}, {1, 2, QString("blue")}}}});
+        const QString doc = dir.filePath("text.doc");
+        TextDocumentSpec spec;
+        spec.body = QStringList{"red, and red again"};
+        m_builder->writeTextDocument(doc, spec);
+        const QString typeBefore = m_builder->detectType(doc);
+
+        const Run run = runCli({"replace", "--csv", "--keywords", keys, doc});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, t("序号,文件名 [查找到的才显示]  [双击可以打开文件],关键字,状态,备注\r\n") +
+                              "1," + doc + ",red->blue," + t("替换成功") + ",\r\n");
+        QVERIFY(m_builder->readTextDocument(doc).body.contains("blue, and blue again"));
+        QCOMPARE(m_builder->detectType(doc), typeBefore);
+    }
+
+    void missingDocumentExitsOneAndOthersStillRun()
+    {
+        QTemporaryDir dir;
+        const QString good = dir.filePath("good.docx");
+        TextDocumentSpec spec;
+        spec.body = QStringList{"Alpha"};
+        m_builder->writeTextDocument(good, spec);
+        const QString missing = dir.filePath("missing.xls");
+
+        const Run run = runCli({"find", "-k", "alpha", missing, good});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.startsWith("quarrow-cli: cannot open " + missing + ": "), qPrintable(run.err));
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith("1\t" + missing + "\t\t" + t("打开失败") + "\t"));
+        QCOMPARE(lines[1], "2\t" + good + "\talpha\t" + t("查找到"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CliOfficeTest)
+#include "tst_cli_office.moc"
