@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     services.links = quarrow::app::LinkSettings::load(quarrow::app::LinkSettings::defaultFile());
 
     quarrow::app::MainWindow window(std::move(services));
+    window.startUp();
     window.show();
     return QApplication::exec();
 }

@@ -85,7 +85,6 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
 {
     buildWindow();
     connectControls();
-    startUp();
 }
 
 MainWindow::~MainWindow() = default;
@@ -184,6 +183,9 @@ void MainWindow::connectControls()
 
 void MainWindow::startUp()
 {
+    if (m_startedUp)
+        return;
+    m_startedUp = true;
     Ui::Form1& f = *m_ui;
 
     // 1. The count box is written by the program only.
@@ -288,6 +290,7 @@ void MainWindow::openExternal(const QString& target)
 
 void MainWindow::showEvent(QShowEvent* event)
 {
+    startUp();
     QMainWindow::showEvent(event);
     if (m_placed)
         return;

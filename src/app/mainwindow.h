@@ -58,15 +58,26 @@ struct MainWindowServices {
     WindowHandler openPresets = {};
 };
 
-// Form1: the main window. Builds its controls from mainwindow.ui, runs the start-up
-// sequence in its constructor, and handles the menu, the about box and the job list.
-// Everything else on it (the run button, import/export, the print/convert panel,
-// the keyword sheets' buttons) is connected by its owners through form().
+// Form1: the main window. Builds its controls from mainwindow.ui and handles the
+// menu, the about box and the job list. Everything else on it (the run button,
+// import/export, the print/convert panel, the keyword sheets' buttons) is connected
+// by its owners through form(), between construction and startUp():
+//
+//     MainWindow window(services);      // controls exist, nothing set up yet
+//     ... build panel objects on window.form(), fill window.services() handlers ...
+//     window.startUp();                 // the start-up sequence, once
+//     window.show();                    // (shows run startUp() if nobody did)
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(MainWindowServices services, QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // The start-up sequence; runs once, before the window is first shown.
+    void startUp();
+    bool startedUp() const { return m_startedUp; }
+    // Handlers may be filled in until startUp() runs (and changed later).
+    MainWindowServices& services() { return m_services; }
 
     Ui::Form1& form() { return *m_ui; }
     const Ui::Form1& form() const { return *m_ui; }
@@ -98,7 +109,6 @@ protected:
 private:
     void buildWindow();
     void connectControls();
-    void startUp();
     void runHandler(const WindowHandler& handler);
     void openExternal(const QString& target);
 
@@ -119,6 +129,7 @@ private:
     QPointer<AboutBox> m_about;
     bool m_quietSelection = false; // bulk list changes raise no click text
     bool m_placed = false;
+    bool m_startedUp = false;
 };
 
 } // namespace quarrow::app

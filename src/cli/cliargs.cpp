@@ -48,7 +48,10 @@ QString usageText()
 ParsedArguments parseArguments(const QStringList& args)
 {
     CliOptions options;
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+    // --help wins wherever it stands among the options (not among paths after "--").
+    const QStringList optionPart = args.mid(0, args.indexOf(QStringLiteral("--")) < 0 ? args.size()
+                                                                                        : args.indexOf(QStringLiteral("--")));
+    if (optionPart.contains(QStringLiteral("--help")) || optionPart.contains(QStringLiteral("-h"))) {
         options.help = true;
         return {options, {}};
     }

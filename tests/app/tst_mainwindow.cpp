@@ -71,6 +71,7 @@ struct Fixture {
         if (adjust)
             adjust(services);
         window = std::make_unique<MainWindow>(std::move(services));
+        window->startUp();
     }
     ~Fixture() { qputenv("HOME", oldHome); }
 
@@ -251,6 +252,21 @@ void TestMainWindow::startUpCallsHandlersInOrderAndSurvivesFailures()
     Fixture plain;
     QCOMPARE(plain.get<QListWidget>("List3")->count(), 0);
     QCOMPARE(plain.get<QListWidget>("List4")->count(), 0);
+
+    // Handlers filled in after construction are used; the sequence runs once, and
+    // showing a window whose owner did not run it runs it first.
+    ScriptedDialogs dialogs;
+    MainWindow late(MainWindowServices{dialogs});
+    QVERIFY(!late.startedUp());
+    QCOMPARE(late.windowTitle(), QStringLiteral("Quarrow"));
+    int presetLoads = 0;
+    late.services().loadPresets = [&](QListWidget&, QListWidget&) { ++presetLoads; };
+    late.show();
+    QVERIFY(late.startedUp());
+    QCOMPARE(late.windowTitle(), QStringLiteral("Quarrow V2.0"));
+    late.startUp();
+    QCOMPARE(presetLoads, 1);
+    QCOMPARE(late.findChild<QListWidget*>(QStringLiteral("sheet000"))->count(), 301);
 }
 
 void TestMainWindow::workFolders_data()

@@ -94,6 +94,7 @@ private Q_SLOTS:
         QCOMPARE(o.keywordBook, QString("book.xls"));
         QVERIFY(o.csv);
         QCOMPARE(o.paths, QStringList({"p1", "-odd"}));
+        QCOMPARE(parseArguments({"find", "-k", "a", "--", "--help"}).options->paths, QStringList({"--help"}));
     }
 
     void csvQuoting_data()

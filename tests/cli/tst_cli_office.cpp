@@ -33,6 +33,15 @@ Run runCli(const QStringList& args)
 }
 
 QString t(const char* utf8) { return QString::fromUtf8(utf8); }
+
+SheetSpec sheetOf(const QString& name, std::vector<CellSpec> cells, bool hidden = false)
+{
+    SheetSpec sheet;
+    sheet.name = name;
+    sheet.cells = std::move(cells);
+    sheet.hidden = hidden;
+    return sheet;
+}
 } // namespace
 
 class CliOfficeTest : public QObject {
@@ -58,7 +67,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QDir().mkpath(dir.filePath("docs/sub"));
-        m_builder->writeWorkbook(dir.filePath("docs/a.xlsx"), {{"S", {{1, 1, QString("the Needle")}}}});
+        m_builder->writeWorkbook(dir.filePath("docs/a.xlsx"), {sheetOf("S", {{1, 1, QString("the Needle")}})});
         TextDocumentSpec spec;
         spec.body = QStringList{"no match here"};
         m_builder->writeTextDocument(dir.filePath("docs/b.doc"), spec);
@@ -77,7 +86,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString keys = dir.filePath("keys.xls");
-        m_builder->writeWorkbook(keys, {{"K", {{1, 1, QString("red")}, {1, 2, QString("blue")}}}});
+        m_builder->writeWorkbook(keys, {sheetOf("K", {{1, 1, QString("red")}, {1, 2, QString("blue")}})});
         const QString doc = dir.filePath("text.doc");
         TextDocumentSpec spec;
         spec.body = QStringList{"red, and red again"};

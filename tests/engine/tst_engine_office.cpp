@@ -3,6 +3,8 @@
 
 #include "enginetesthelpers.h"
 #include "engine/jobrun.h"
+#include "engine/jobrunner.h"
+#include "engine/resultsmodel.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 
@@ -10,7 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace quarrow;
 using namespace quarrow::enginetest;
@@ -24,6 +28,15 @@ QByteArray fileHash(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+SheetSpec sheetOf(const QString& name, std::vector<CellSpec> cells, bool hidden = false)
+{
+    SheetSpec sheet;
+    sheet.name = name;
+    sheet.cells = std::move(cells);
+    sheet.hidden = hidden;
+    return sheet;
 }
 
 const QStringList kWorkbookFormats{"xls", "xlsx"};
@@ -46,9 +59,9 @@ private:
         QStringList paths;
         for (const QString& ext : kWorkbookFormats) {
             paths << dir + "/book." + ext;
-            m_builder->writeWorkbook(paths.last(), {{"One", {{1, 1, QString("nothing")}}},
-                                                    {"Two", {{2, 3, QString("Hello World")}, {3, 1, 112.5}}},
-                                                    {"Secret", {{1, 1, QString("Hello World, secret")}}, true}});
+            m_builder->writeWorkbook(paths.last(), {sheetOf("One", {{1, 1, QString("nothing")}}),
+                                                    sheetOf("Two", {{2, 3, QString("Hello World")}, {3, 1, 112.5}}),
+                                                    sheetOf("Secret", {{1, 1, QString("Hello World, secret")}}, true)});
         }
         for (const QString& ext : kDocumentFormats) {
             paths << dir + "/text." + ext;
@@ -184,7 +197,7 @@ private Q_SLOTS:
         TextDocumentSpec spec;
         spec.body = QStringList{"a-b-c"};
         m_builder->writeTextDocument(doc, spec);
-        m_builder->writeWorkbook(book, {{"S", {{1, 1, QString("a-b-c")}}}});
+        m_builder->writeWorkbook(book, {sheetOf("S", {{1, 1, QString("a-b-c")}})});
         RowList rows;
         engine::runJob(*m_office, {doc, book}, RunMode::Replace, replaceSheet({{QString("-"), QString(" ")}}), rows);
         QCOMPARE(rows.lines(), QStringList({doc + "|--> |" + t("替换成功") + "|", book + "|-->|" + t("替换成功") + "|"}));
@@ -205,7 +218,7 @@ private Q_SLOTS:
             file.write("PK\x03\x04 not really a package");
         }
         const QString good = dir.filePath("good.xlsx");
-        m_builder->writeWorkbook(good, {{"S", {{1, 1, QString("key")}}}});
+        m_builder->writeWorkbook(good, {sheetOf("S", {{1, 1, QString("key")}})});
         RowList rows;
         engine::runJob(*m_office, {broken, dir.filePath("missing.pptx"), good}, RunMode::Find,
                        findSheet({QString("key")}), rows);
@@ -214,6 +227,35 @@ private Q_SLOTS:
         QVERIFY(!rows.rows[0].remark.isEmpty());
         QCOMPARE(rows.rows[1].status, kStatusOpenFailed);
         QCOMPARE(rows.lines().last(), good + "|key|" + t("找到") + "|");
+    }
+
+    // The runner's own office lives on its worker thread; the caller's event loop keeps
+    // turning while the office works.
+    void runnerKeepsTheCallerResponsive()
+    {
+        QTemporaryDir dir;
+        const QStringList paths = writeSixDocuments(dir.path());
+        engine::ResultsModel model;
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+        {
+            engine::JobRunner runner([] { return std::unique_ptr<office::Office>(std::make_unique<UnoOffice>()); });
+            connect(&runner, &engine::JobRunner::rowsCleared, &model, &engine::ResultsModel::clearRows);
+            connect(&runner, &engine::JobRunner::rowReady, &model, &engine::ResultsModel::appendRow);
+            QList<int> progress;
+            connect(&runner, &engine::JobRunner::progressChanged, this, [&](int value, int) { progress << value; });
+            QSignalSpy finished(&runner, &engine::JobRunner::finished);
+            timer.start();
+            QVERIFY(runner.start(paths, RunMode::Find, findSheet({QString("World")})));
+            QVERIFY(finished.wait(120000));
+            timer.stop();
+            QCOMPARE(progress, QList<int>({1, 2, 3, 4, 5, 6}));
+        }
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(model.resultRow(5).path, paths[5]);
+        QVERIFY2(ticks > 5, qPrintable(QString::number(ticks)));
     }
 };
 

@@ -144,6 +144,7 @@ sstab = W("QTabWidget", "SSTab1", 120, 120, 6495, 8535, [
                 alignment=("set", "Qt::AlignCenter")),
         on_page("QPlainTextEdit", "Text13", 480, 5640, 5535, 1935,
                 plainText=text13_lines, readOnly=True,
+                verticalScrollBarPolicy=("enum", "Qt::ScrollBarAlwaysOff"),
                 font=("font", "宋体", 15),
                 styleSheet="QPlainTextEdit { background-color: #00FFFF; }"),
     ]),

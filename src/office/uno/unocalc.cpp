@@ -496,8 +496,14 @@ UnoWorksheet& UnoWorkbook::sheetAt(int index)
         const auto sheets = sheetsOf(m_doc);
         if (index < 1 || index > sheets->getCount())
             throw OfficeError(QStringLiteral("Worksheets(%1): no such sheet").arg(index));
-        Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(index - 1), UNO_QUERY_THROW);
-        return wrap(sheet);
+        // The interface never inserts, removes or moves sheets: a wrapper per position.
+        if (m_byIndex.size() < size_t(index))
+            m_byIndex.resize(index, nullptr);
+        if (!m_byIndex[index - 1]) {
+            Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(index - 1), UNO_QUERY_THROW);
+            m_byIndex[index - 1] = &wrap(sheet);
+        }
+        return *m_byIndex[index - 1];
     });
 }
 

@@ -90,6 +90,7 @@ private:
     UnoWorksheet& wrap(const Reference<css::sheet::XSpreadsheet>& sheet);
 
     std::vector<std::unique_ptr<UnoWorksheet>> m_sheets;
+    std::vector<UnoWorksheet*> m_byIndex;
     UnoWorksheet* m_active = nullptr;
     bool m_handedToUser = false;
 };

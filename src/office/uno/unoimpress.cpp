@@ -70,12 +70,14 @@ Shape& UnoSlide::shape(int index)
     return m_owner.guarded(QStringLiteral("Shapes.Item"), [&]() -> Shape& {
         if (index < 1 || index > m_page->getCount())
             throw OfficeError(QStringLiteral("Shapes(%1): no such shape").arg(index));
-        Reference<css::drawing::XShape> s(m_page->getByIndex(index - 1), UNO_QUERY_THROW);
-        for (auto& known : m_shapes)
-            if (known->shape() == s)
-                return *known;
-        m_shapes.push_back(std::make_unique<UnoShape>(m_owner, s));
-        return *m_shapes.back();
+        // Shapes are neither added nor removed through the interface: one wrapper per position.
+        if (m_shapes.size() < size_t(index))
+            m_shapes.resize(index);
+        if (!m_shapes[index - 1]) {
+            Reference<css::drawing::XShape> s(m_page->getByIndex(index - 1), UNO_QUERY_THROW);
+            m_shapes[index - 1] = std::make_unique<UnoShape>(m_owner, s);
+        }
+        return *m_shapes[index - 1];
     });
 }
 
@@ -100,12 +102,13 @@ Slide& UnoPresentation::slide(int index)
         auto pages = Reference<css::drawing::XDrawPagesSupplier>(m_doc, UNO_QUERY_THROW)->getDrawPages();
         if (index < 1 || index > pages->getCount())
             throw OfficeError(QStringLiteral("Slides(%1): no such slide").arg(index));
-        Reference<css::drawing::XDrawPage> page(pages->getByIndex(index - 1), UNO_QUERY_THROW);
-        for (auto& known : m_slides)
-            if (known->page() == page)
-                return *known;
-        m_slides.push_back(std::make_unique<UnoSlide>(*this, page));
-        return *m_slides.back();
+        if (m_slides.size() < size_t(index))
+            m_slides.resize(index);
+        if (!m_slides[index - 1]) {
+            Reference<css::drawing::XDrawPage> page(pages->getByIndex(index - 1), UNO_QUERY_THROW);
+            m_slides[index - 1] = std::make_unique<UnoSlide>(*this, page);
+        }
+        return *m_slides[index - 1];
     });
 }
 

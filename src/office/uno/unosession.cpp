@@ -195,7 +195,9 @@ UnoSession::Scope::Scope(UnoSession& s) : m_s(s)
     std::lock_guard lock(m_s.m_watchMutex);
     m_s.m_fired = false;
     m_s.m_deadline = Clock::now() + m_s.m_options.callTimeLimit;
-    m_s.m_watchCv.notify_all();
+    // The watchdog only needs waking when it sleeps past the new deadline.
+    if (!m_s.m_watchSleepsUntil || *m_s.m_deadline < *m_s.m_watchSleepsUntil)
+        m_s.m_watchCv.notify_all();
 }
 
 UnoSession::Scope::~Scope()
@@ -203,7 +205,6 @@ UnoSession::Scope::~Scope()
     --m_s.m_depth;
     std::lock_guard lock(m_s.m_watchMutex);
     m_s.m_deadline.reset();
-    m_s.m_watchCv.notify_all();
 }
 
 bool UnoSession::Scope::fired()
@@ -554,10 +555,12 @@ void UnoSession::watchdogLoop()
     std::unique_lock lock(m_watchMutex);
     while (!m_stopWatchdog) {
         if (!m_deadline) {
+            m_watchSleepsUntil.reset();
             m_watchCv.wait(lock);
             continue;
         }
         const auto deadline = *m_deadline;
+        m_watchSleepsUntil = deadline;
         if (m_watchCv.wait_until(lock, deadline) == std::cv_status::timeout && m_deadline
             && Clock::now() >= *m_deadline) {
             m_fired = true;

@@ -117,6 +117,7 @@ private:
     std::mutex m_watchMutex;
     std::condition_variable m_watchCv;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    std::optional<std::chrono::steady_clock::time_point> m_watchSleepsUntil;
     bool m_fired = false;
     bool m_stopWatchdog = false;
     std::thread m_watchdog;

@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace quarrow::office::uno {
 
 namespace {
@@ -71,45 +73,47 @@ bool UnoWordDocument::execute(const WordFind& find, WordReplace replace)
         setProp(p, "SearchRegularExpression", false);
         setProp(p, "SearchSimilarity", false);
         setProp(p, "SearchStyles", false);
-        Reference<css::container::XIndexAccess> found = replaceable->findAll(Reference<css::util::XSearchDescriptor>(d.get()));
-        const sal_Int32 count = found.is() ? found->getCount() : 0;
-        if (count == 0)
-            return false;
-
         const Reference<css::text::XText> body =
             Reference<css::text::XTextDocument>(m_doc, UNO_QUERY_THROW)->getText();
         std::vector<Reference<css::text::XTextTable>> tables;
         bool tablesCollected = false;
-        std::vector<Reference<css::text::XTextRange>> hits;
-        for (sal_Int32 i = 0; i < count; ++i) {
-            Reference<css::text::XTextRange> hit(found->getByIndex(i), UNO_QUERY);
-            if (!hit.is())
-                continue;
-            if (hit->getText() == body) {
-                hits.push_back(hit);
-                continue;
-            }
+        auto inMainText = [&](const Reference<css::text::XTextRange>& hit) {
+            if (hit->getText() == body)
+                return true;
             Reference<css::beans::XPropertySet> hp(hit, UNO_QUERY);
             Reference<css::text::XTextTable> table;
             if (hp.is() && hp->getPropertySetInfo()->hasPropertyByName(OUString("TextTable")))
                 hp->getPropertyValue(OUString("TextTable")) >>= table;
             if (!table.is())
-                continue;
+                return false;
             if (!tablesCollected) {
                 collectTables(body, tables);
                 tablesCollected = true;
             }
-            for (const auto& t : tables)
-                if (t == table) {
-                    hits.push_back(hit);
-                    break;
-                }
+            return std::find(tables.begin(), tables.end(), table) != tables.end();
+        };
+        const Reference<css::util::XSearchDescriptor> search(d.get());
+        // Find mode replaces each keyword by itself: nothing is touched then, and the
+        // first hit in the main text decides.
+        if (replace == WordReplace::None || find.replacementText == find.text) {
+            Reference<css::text::XTextRange> hit(replaceable->findFirst(search), UNO_QUERY);
+            while (hit.is()) {
+                if (inMainText(hit))
+                    return true;
+                hit.set(replaceable->findNext(hit->getEnd(), search), UNO_QUERY);
+            }
+            return false;
+        }
+        Reference<css::container::XIndexAccess> found = replaceable->findAll(search);
+        const sal_Int32 count = found.is() ? found->getCount() : 0;
+        std::vector<Reference<css::text::XTextRange>> hits;
+        for (sal_Int32 i = 0; i < count; ++i) {
+            Reference<css::text::XTextRange> hit(found->getByIndex(i), UNO_QUERY);
+            if (hit.is() && inMainText(hit))
+                hits.push_back(hit);
         }
         if (hits.empty())
             return false;
-        // Find mode replaces each keyword by itself: nothing is touched then.
-        if (replace == WordReplace::None || find.replacementText == find.text)
-            return true;
         const OUString with = toOUString(find.replacementText);
         if (replace == WordReplace::One)
             hits.resize(1);

@@ -188,6 +188,7 @@ private Q_SLOTS:
 
         // Double-click on an entry acts as ">".
         const QRect rect = p.list3->visualItemRect(p.list3->item(3));
+        QTest::mouseClick(p.list3->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(p.list3->viewport(), Qt::LeftButton, {}, rect.center());
         QCOMPARE(listTexts(p.list4), (QStringList{"B", "A", "B", "C"}));
         QVERIFY(p.list3->selectedItems().isEmpty());

@@ -1,0 +1,290 @@
+// The print/convert job and the presets on real documents with the real office:
+// PDFs of all six formats under every naming option, the merged PDF, the sheet modes
+// seen in the exported pages, and "info.xls" written and read back.
+
+#include "jobfakes.h"
+
+#include "office/uno/documentbuilder.h"
+#include "office/uno/unooffice.h"
+#include "platform/folders.h"
+#include "printjob/driver/jobadapters.h"
+#include "printjob/driver/officethread.h"
+#include "printjob/driver/printjobdriver.h"
+#include "printjob/driver/sheetoffice.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quarrow;
+using namespace quarrow::office::uno;
+using namespace quarrow::printjob;
+using namespace quarrow::printjob::test;
+
+namespace {
+
+int pageCount(const QString& pdf)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), pdf});
+    if (!qpdf.waitForFinished(30000) || qpdf.exitCode() != 0)
+        return -1;
+    return qpdf.readAllStandardOutput().trimmed().toInt();
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+SheetSpec sheet(const QString& name, bool hidden = false)
+{
+    return SheetSpec{name, {{1, 1, QStringLiteral("on ") + name}}, hidden, {}};
+}
+
+} // namespace
+
+class TestPrintJobOffice : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QString m_docs;
+    std::unique_ptr<UnoOffice> m_office;
+    std::unique_ptr<OfficeThread> m_thread;
+    // The six documents and the pages each one gives.
+    QStringList m_six;
+    QList<int> m_sixPages;
+
+    template <typename F>
+    void build(F&& f)
+    {
+        QString error;
+        m_thread->run([&] {
+            try {
+                DocumentBuilder builder(*m_office);
+                f(builder);
+            } catch (const office::OfficeError& e) {
+                error = e.reason();
+            }
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    struct Job {
+        Events events;
+        FakeWindow window{events};
+        FakeProgress progress{events};
+        FakeDialogs dialogs;
+        QString pdfFolder;
+        PanelJobServices services{[this] { return pdfFolder; }};
+    };
+
+    JobResult runJob(Job& job)
+    {
+        PrintJobDriver driver(*m_office, *m_thread, job.window, job.progress, job.services, job.dialogs);
+        return driver.run();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        // The work folders live under the home folder: keep the test's own.
+        qputenv("HOME", m_home.path().toUtf8());
+        platform::ensureWorkFolders();
+        QVERIFY(platform::folderExists(platform::autoSaveFolder()));
+        m_docs = m_home.filePath("docs");
+        QVERIFY(QDir().mkpath(m_docs));
+        m_thread = std::make_unique<OfficeThread>();
+        m_thread->run([&] { m_office = std::make_unique<UnoOffice>(); });
+
+        m_six = {m_docs + "/a.xls", m_docs + "/b.xlsx", m_docs + "/c.doc", m_docs + "/d.docx",
+                 m_docs + "/e.ppt", m_docs + "/f.pptx"};
+        m_sixPages = {1, 2, 1, 1, 2, 1};
+        build([&](DocumentBuilder& b) {
+            b.writeWorkbook(m_six[0], {sheet("One")});
+            b.writeWorkbook(m_six[1], {sheet("One"), sheet("Two")});
+            b.writeTextDocument(m_six[2], {.body = {"c paragraph"}});
+            b.writeTextDocument(m_six[3], {.body = {"d paragraph"}});
+            b.writePresentation(m_six[4], {{.title = "e1"}, {.title = "e2"}});
+            b.writePresentation(m_six[5], {{.title = "f1"}});
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        m_thread->run([&] { m_office.reset(); });
+    }
+
+    void convertBesideSources()
+    {
+        QList<QByteArray> before;
+        for (const QString& path : m_six)
+            before << digest(path);
+        Job job;
+        job.window.entries = m_six;
+        job.window.opts.output = OutputOption::BesideSource;
+        const JobResult result = runJob(job);
+        QCOMPARE(result.failed, QStringList{});
+        QCOMPARE(job.dialogs.messages, QStringList{"恭喜，全部打印/转换完成"});
+        for (int i = 0; i < m_six.size(); ++i) {
+            const QString pdf = m_docs + "/" + QFileInfo(m_six[i]).completeBaseName() + ".pdf";
+            QCOMPARE(pageCount(pdf), m_sixPages[i]);
+            // Converting changes no document.
+            QCOMPARE(digest(m_six[i]), before[i]);
+        }
+    }
+
+    void convertIntoChosenFolder()
+    {
+        Job job;
+        job.pdfFolder = m_home.filePath("out");
+        QVERIFY(QDir().mkpath(job.pdfFolder));
+        job.window.entries = m_six;
+        job.window.opts.output = OutputOption::ChosenFolder;
+        const JobResult result = runJob(job);
+        QCOMPARE(result.failed, QStringList{});
+        const QStringList made = QDir(job.pdfFolder).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+        QCOMPARE(made, (QStringList{"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf", "f.pdf"}));
+    }
+
+    void mergeIntoOnePdf()
+    {
+        if (!QFileInfo::exists(platform::programFolder() + "/zqp"))
+            QFAIL("the merge tool zqp is not in the program folder");
+        // Something left in the auto-save folder from before is cleared by the job.
+        QFile stale(platform::autoSaveFolder() + "/old.pdf");
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        Job job;
+        job.window.entries = m_six;
+        job.window.opts.output = OutputOption::Merge;
+        const JobResult result = runJob(job);
+        QCOMPARE(result.failed, QStringList{});
+        QVERIFY(!result.mergedFile.isEmpty());
+        QVERIFY(result.mergedFile.startsWith(platform::workFolder() + "/zqhebing"));
+        int sum = 0;
+        for (int pages : m_sixPages)
+            sum += pages;
+        QCOMPARE(pageCount(result.mergedFile), sum);
+        const QStringList numbered =
+            QDir(platform::autoSaveFolder()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+        QCOMPARE(numbered, (QStringList{"zq000.pdf", "zq001.pdf", "zq002.pdf", "zq003.pdf", "zq004.pdf", "zq005.pdf"}));
+    }
+
+    void sheetModesInTheExport_data()
+    {
+        QTest::addColumn<int>("mode"); // 0 by name, 1 all, 2 partial
+        QTest::addColumn<int>("pages");
+        QTest::newRow("all sheets, the hidden one left out") << 1 << 5;
+        QTest::newRow("partial: positions 1 and 3 of 301") << 2 << 2;
+        QTest::newRow("names Sheet10 and Total") << 0 << 4;
+    }
+    void sheetModesInTheExport()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, pages);
+        const QString book = m_docs + QStringLiteral("/modes%1.xlsx").arg(mode);
+        build([&](DocumentBuilder& b) {
+            b.writeWorkbook(book, {sheet("Sheet1"), sheet("Sheet2"), sheet("Sheet10"), sheet("Total"),
+                                   sheet("Tot"), sheet("Secret", true)});
+        });
+        const QByteArray before = digest(book);
+        Job job;
+        job.window.entries = {book};
+        job.window.opts.output = OutputOption::BesideSource;
+        job.window.opts.byName = mode == 0;
+        job.window.opts.chosenNames = {"Sheet10", "Total"};
+        job.window.opts.allSheets = mode == 1;
+        job.window.opts.positionTicks = QList<bool>(301, false);
+        job.window.opts.positionTicks[0] = job.window.opts.positionTicks[2] = true;
+        const JobResult result = runJob(job);
+        QCOMPARE(result.failed, QStringList{});
+        QCOMPARE(pageCount(m_docs + QStringLiteral("/modes%1.pdf").arg(mode)), pages);
+        // Hidden sheets and page settings are not saved.
+        QCOMPARE(digest(book), before);
+    }
+
+    void fitToOnePage()
+    {
+        const QString book = m_docs + "/long.xls";
+        build([&](DocumentBuilder& b) {
+            SheetSpec big{"Big", {}, false, {}};
+            for (int row = 1; row <= 200; ++row)
+                for (int column = 1; column <= 20; ++column)
+                    big.cells.push_back({row, column, QStringLiteral("cell %1/%2").arg(row).arg(column)});
+            b.writeWorkbook(book, {big});
+        });
+        Job plain;
+        plain.window.entries = {book};
+        runJob(plain);
+        const int unfitted = pageCount(m_docs + "/long.pdf");
+        QVERIFY2(unfitted > 2, qPrintable(QString::number(unfitted)));
+
+        Job fitted;
+        fitted.window.entries = {book};
+        fitted.window.opts.fitWide = true;
+        fitted.window.opts.fitTall = true;
+        fitted.window.opts.paperText = "A3";
+        fitted.window.opts.orientationText = "横向";
+        QCOMPARE(runJob(fitted).failed, QStringList{});
+        QCOMPARE(pageCount(m_docs + "/long.pdf"), 1);
+    }
+
+    void unreadableDocumentIsReported()
+    {
+        const QString broken = m_docs + "/broken.docx";
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 this is no package");
+        f.close();
+        Job job;
+        job.window.entries = {broken, m_six[3]};
+        job.window.opts.output = OutputOption::BesideSource;
+        const JobResult result = runJob(job);
+        QCOMPARE(result.failed, QStringList{broken});
+        QCOMPARE(job.dialogs.messages, QStringList{"打印/转换结束，以下文件未能完成：\n" + broken});
+        QVERIFY(!QFileInfo::exists(m_docs + "/broken.pdf"));
+    }
+
+    void presetsInInfoXls()
+    {
+        const QString info = m_home.filePath("info.xls");
+        build([&](DocumentBuilder& b) {
+            SheetSpec presets{"Presets", {}, false, {}};
+            const QStringList names{"One", "Two", "Three", "Four", "Five"};
+            for (int r = 1; r <= 5; ++r) {
+                presets.cells.push_back({r, 2, names[r - 1]});
+                presets.cells.push_back({r, 3, (r == 2 || r == 4) ? 1.0 : 0.0});
+            }
+            b.writeWorkbook(info, {sheet("First"), presets});
+        });
+        const SheetPresets loaded = m_thread->run([&] { return loadPresets(*m_office, info); });
+        QCOMPARE(loaded.available, (QStringList{"One", "Two", "Three", "Four", "Five"}));
+        QCOMPARE(loaded.chosen, (QStringList{"Two", "Four"}));
+
+        const bool saved = m_thread->run([&] {
+            return savePresets(*m_office, info, {{"Alpha", true}, {"Beta", false}});
+        });
+        QVERIFY(saved);
+        QVERIFY(digest(info).size() > 0);
+        QFile file(info);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1")); // still an .xls
+        file.close();
+        const SheetPresets again = m_thread->run([&] { return loadPresets(*m_office, info); });
+        QCOMPARE(again.available, (QStringList{"Alpha", "Beta"}));
+        QCOMPARE(again.chosen, QStringList{"Alpha"});
+
+        const QStringList names = m_thread->run([&] { return listWorksheets(*m_office, info); });
+        QCOMPARE(names, (QStringList{"First", "Presets"}));
+    }
+};
+
+QTEST_MAIN(TestPrintJobOffice)
+#include "tst_printjoboffice.moc"
