@@ -470,6 +470,8 @@ void UnoSession::dropDeadProcess()
     }
     m_desktop = nullptr;
     m_context = nullptr;
+    m_detection = nullptr;
+    m_filters = nullptr;
     m_bridge = nullptr;
     m_bridgeListener = nullptr;
     for (const QString& path : std::as_const(m_openPaths))
@@ -490,6 +492,8 @@ void UnoSession::shutdown()
         m_running = false;
         m_desktop = nullptr;
         m_context = nullptr;
+        m_detection = nullptr;
+        m_filters = nullptr;
         m_bridge = nullptr;
         m_bridgeListener = nullptr;
         return;
@@ -614,9 +618,13 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
     Reference<css::task::XInteractionHandler> handlerRef(handler.get());
 
     Reference<css::lang::XMultiComponentFactory> smgr = m_context->getServiceManager();
-    Reference<css::document::XTypeDetection> detection(
-        smgr->createInstanceWithContext(OUString("com.sun.star.document.TypeDetection"), m_context),
-        UNO_QUERY_THROW);
+    if (!m_detection.is()) {
+        m_detection.set(smgr->createInstanceWithContext(OUString("com.sun.star.document.TypeDetection"), m_context),
+                        UNO_QUERY_THROW);
+        m_filters.set(smgr->createInstanceWithContext(OUString("com.sun.star.document.FilterFactory"), m_context),
+                      UNO_QUERY_THROW);
+    }
+    const Reference<css::document::XTypeDetection> detection(m_detection, UNO_QUERY_THROW);
     Sequence<css::beans::PropertyValue> descriptor =
         props({prop("URL", Any(url)), prop("InteractionHandler", Any(handlerRef))});
     const OUString type = detection->queryTypeByDescriptor(descriptor, true);
@@ -638,9 +646,7 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
     }
     if (filter.isEmpty())
         throw OfficeError(QStringLiteral("no import filter for this file type (%1)").arg(toQString(type)));
-    Reference<css::container::XNameAccess> filters(
-        smgr->createInstanceWithContext(OUString("com.sun.star.document.FilterFactory"), m_context),
-        UNO_QUERY_THROW);
+    const Reference<css::container::XNameAccess>& filters = m_filters;
     Sequence<css::beans::PropertyValue> filterProps;
     filters->getByName(filter) >>= filterProps;
     OUString service;

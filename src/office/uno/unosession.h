@@ -9,6 +9,7 @@
 #include "office/uno/unoutil.h"
 
 #include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XEventListener.hpp>
@@ -108,6 +109,8 @@ private:
     Reference<css::uno::XComponentContext> m_context;
     Reference<css::frame::XDesktop2> m_desktop;
     Reference<css::bridge::XBridge> m_bridge;
+    Reference<css::uno::XInterface> m_detection;
+    Reference<css::container::XNameAccess> m_filters;
     Reference<css::lang::XEventListener> m_bridgeListener;
     std::shared_ptr<std::atomic<bool>> m_bridgeDead;
 

@@ -47,6 +47,20 @@ SheetSpec sheet(const QString& name, bool hidden = false)
     return SheetSpec{name, {{1, 1, QStringLiteral("on ") + name}}, hidden, {}};
 }
 
+TextDocumentSpec textOf(const QStringList& body)
+{
+    TextDocumentSpec spec;
+    spec.body = body;
+    return spec;
+}
+
+SlideSpec slideTitled(const QString& title)
+{
+    SlideSpec slide;
+    slide.title = title;
+    return slide;
+}
+
 } // namespace
 
 class TestPrintJobOffice : public QObject {
@@ -109,10 +123,10 @@ private Q_SLOTS:
         build([&](DocumentBuilder& b) {
             b.writeWorkbook(m_six[0], {sheet("One")});
             b.writeWorkbook(m_six[1], {sheet("One"), sheet("Two")});
-            b.writeTextDocument(m_six[2], {.body = {"c paragraph"}});
-            b.writeTextDocument(m_six[3], {.body = {"d paragraph"}});
-            b.writePresentation(m_six[4], {{.title = "e1"}, {.title = "e2"}});
-            b.writePresentation(m_six[5], {{.title = "f1"}});
+            b.writeTextDocument(m_six[2], textOf({"c paragraph"}));
+            b.writeTextDocument(m_six[3], textOf({"d paragraph"}));
+            b.writePresentation(m_six[4], {slideTitled("e1"), slideTitled("e2")});
+            b.writePresentation(m_six[5], {slideTitled("f1")});
         });
     }
 

@@ -78,10 +78,22 @@ QSet<QString> pdfsIn(const QStringList& folders)
     return files;
 }
 
+int completedJobs()
+{
+    return int(run("lpstat", {"-W", "completed", "-o", kQueue}).output.split('\n', Qt::SkipEmptyParts).size());
+}
+
 int pageCount(const QString& pdf)
 {
     const Run r = run("qpdf", {"--show-npages", pdf});
     return r.exitCode == 0 ? r.output.trimmed().toInt() : -1;
+}
+
+TextDocumentSpec textOf(const QStringList& body)
+{
+    TextDocumentSpec spec;
+    spec.body = body;
+    return spec;
 }
 
 } // namespace
@@ -166,7 +178,7 @@ private Q_SLOTS:
             try {
                 office = std::make_unique<UnoOffice>();
                 DocumentBuilder b(*office);
-                b.writeTextDocument(doc, {.body = {"printed through the print system"}});
+                b.writeTextDocument(doc, textOf({"printed through the print system"}));
                 b.writeWorkbook(book, {{"One", {{1, 1, QStringLiteral("one")}}, false, {}},
                                        {"Two", {{1, 1, QStringLiteral("two")}}, false, {}}});
             } catch (const office::OfficeError& e) {
@@ -177,6 +189,7 @@ private Q_SLOTS:
 
         const QStringList folders = cupsPdfFolders();
         const QSet<QString> before = pdfsIn(folders);
+        const int jobsBefore = completedJobs();
 
         Events events;
         FakeWindow window(events);
@@ -194,22 +207,21 @@ private Q_SLOTS:
         QCOMPARE(dialogs.messages, QStringList{"恭喜，全部打印/转换完成"});
         QCOMPARE(platform::defaultPrinter(), kQueue);
 
-        // One printout of the document and one of each sheet.
-        QSet<QString> printed;
+        // Three print jobs: the document and each of the two sheets. cups-pdf names its
+        // files by the document title, so the two sheets may land in one file name.
         QDeadlineTimer deadline(90000);
-        while (!deadline.hasExpired()) {
-            printed = pdfsIn(folders) - before;
-            if (printed.size() >= 3)
-                break;
+        while (completedJobs() - jobsBefore < 3 && !deadline.hasExpired())
             QTest::qWait(500);
-        }
-        QVERIFY2(printed.size() == 3,
-                 qPrintable(QStringLiteral("printed %1 in %2; queue: %3")
-                                .arg(QStringList(printed.values()).join(", "), folders.join(", "),
-                                     run("lpstat", {"-o"}).output)));
-        QTest::qWait(1000); // cups-pdf may still be writing the last one
-        for (const QString& pdf : printed)
+        QCOMPARE(completedJobs() - jobsBefore, 3);
+        QTest::qWait(1000); // the last file may still be closing
+        const QList<QString> printed = (pdfsIn(folders) - before).values();
+        QStringList names;
+        for (const QString& pdf : printed) {
+            names << QFileInfo(pdf).fileName();
             QCOMPARE(pageCount(pdf), 1);
+        }
+        QVERIFY2(names.filter("printme").size() == 1 && names.filter("sheets").size() >= 1,
+                 qPrintable(names.join(", ") + " in " + folders.join(", ")));
         for (const QString& pdf : printed)
             QFile::remove(pdf);
         thread.run([&] { office.reset(); });
