@@ -95,7 +95,7 @@ class FakeServices final : public JobServices {
 public:
     explicit FakeServices(Events& events) : m_events(events) {}
     QSet<QString> unwritten;
-    Merged mergeResult{QStringLiteral("/work/zqhebing1.pdf"), true};
+    Merged mergeResult{QStringLiteral("/trellin/zqhebing1.pdf"), true};
     std::function<void(int)> onOutputPath;
 
     void setDefaultPrinter(const QString& name) override { m_events.add("services.printer " + name); }

@@ -128,7 +128,7 @@ private Q_SLOTS:
         const JobResult result = rig.driver.run();
 
         QCOMPARE(result.end, JobEnd::Finished);
-        QCOMPARE(result.mergedFile, QStringLiteral("/work/zqhebing1.pdf"));
+        QCOMPARE(result.mergedFile, QStringLiteral("/trellin/zqhebing1.pdf"));
         QStringList expected{"progress.stopFlag 0", "progress.pdfLabels 1", "window.minimize",
                              "window.keepSelected", "progress.resetBars",
                              "progress.label2 当前PDF文件转换进度"};
@@ -369,10 +369,10 @@ private Q_SLOTS:
         rig.office.putFile("/d/a.doc", testsupport::FakeDocument{});
         rig.window.entries = {"/d/a.doc"};
         rig.window.opts.output = OutputOption::Merge;
-        rig.services.mergeResult = {"/work/zqhebing2.pdf", false};
+        rig.services.mergeResult = {"/trellin/zqhebing2.pdf", false};
         const JobResult result = rig.driver.run();
         QVERIFY(result.mergedFile.isEmpty());
-        QCOMPARE(rig.dialogs.messages, QStringList{"打印/转换结束，以下文件未能完成：\n/work/zqhebing2.pdf"});
+        QCOMPARE(rig.dialogs.messages, QStringList{"打印/转换结束，以下文件未能完成：\n/trellin/zqhebing2.pdf"});
     }
 
     // The stop button of the real progress window, clicked while the first of three

@@ -5,6 +5,7 @@
 #include "recordingoffice.h"
 
 #include "printjob/driver/form2.h"
+#include "printjob/driver/jobadapters.h"
 #include "printjob/driver/officethread.h"
 #include "printjob/driver/sheetselection.h"
 
@@ -359,6 +360,52 @@ private Q_SLOTS:
         QTest::mouseClick(step3, Qt::LeftButton);
         QVERIFY(rig.office.workbookFile("/p/info.xls").sheets[1].cells.empty());
         QCOMPARE(rig.panel.list3->count(), 4);
+    }
+
+    // The job reads the panel's controls by name and keeps only the selected entries.
+    void jobReadsThePanel()
+    {
+        Panel p;
+        // Two option groups, as the frames Frame8 and Frame4 make them.
+        auto* frame8 = make<QGroupBox>(&p.root, "Frame8");
+        auto* frame4 = make<QGroupBox>(&p.root, "Frame4");
+        for (const char* name : {"cpdf", "plot"})
+            make<QRadioButton>(frame8, name);
+        for (const char* name : {"onepdf", "hecheng", "cadmulu", "onemulu"})
+            make<QRadioButton>(frame4, name);
+        make<QCheckBox>(&p.root, "Check4")->setChecked(true);
+        auto* printer1 = make<QComboBox>(&p.root, "printer1");
+        printer1->setEditable(true);
+        printer1->setCurrentText("QuarrowPDF");
+        p.root.findChild<QRadioButton*>("plot")->setChecked(true);
+        p.root.findChild<QRadioButton*>("hecheng")->setChecked(true);
+        p.check1->setChecked(true);
+        p.partsheet->setChecked(true);
+        p.papersize->setCurrentText("A4Small");
+        p.list4->addItems({"Sheet10", "Total"});
+        for (int k = 0; k < 3; ++k) {
+            auto* item = new QListWidgetItem(QStringLiteral("e%1").arg(k), p.sheet000);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(k == 1 ? Qt::Checked : Qt::Unchecked);
+        }
+        p.list2->addItems({"/a.xls", "/b.doc", "/c.ppt"});
+        p.list2->item(1)->setSelected(true);
+
+        PanelJobWindow window(&p.root);
+        const JobOptions o = window.options();
+        QVERIFY(o.print && !o.convert);
+        QCOMPARE(o.output, OutputOption::Merge);
+        QCOMPARE(o.printerName, QStringLiteral("QuarrowPDF"));
+        QCOMPARE(o.paperText, QStringLiteral("A4Small"));
+        QCOMPARE(o.orientationText, QStringLiteral("Excel默认"));
+        QVERIFY(o.byName && !o.allSheets && o.fitTall && !o.fitWide);
+        QCOMPARE(o.chosenNames, (QStringList{"Sheet10", "Total"}));
+        QCOMPARE(o.positionTicks, (QList<bool>{false, true, false}));
+
+        QCOMPARE(window.keepSelectedEntries(), QStringList{"/b.doc"});
+        QCOMPARE(listTexts(p.list2), QStringList{"/b.doc"});
+        window.selectEntry(0);
+        QVERIFY(p.list2->item(0)->isSelected());
     }
 
     void savesClearOnlyTheFirst300Rows()
