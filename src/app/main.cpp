@@ -4,6 +4,8 @@
 #include "app/linksettings.h"
 #include "app/mainwindow.h"
 #include "app/product.h"
+#include "app/program.h"
+#include "office/uno/unooffice.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
@@ -40,11 +42,13 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(quarrow::app::programIcon());
 
     quarrow::platform::QtDialogs dialogs;
-    quarrow::app::MainWindowServices services{dialogs};
+    // One private office process serves the whole window; it starts on first use
+    // and ends with the program.
+    quarrow::office::uno::UnoOffice office;
+    quarrow::app::ProgramServices services{dialogs, office};
     services.links = quarrow::app::LinkSettings::load(quarrow::app::LinkSettings::defaultFile());
 
-    quarrow::app::MainWindow window(std::move(services));
-    window.startUp();
-    window.show();
+    quarrow::app::Program program(std::move(services));
+    program.window().show();
     return QApplication::exec();
 }

@@ -173,9 +173,6 @@ void MainWindow::connectControls()
     connect(f.Command14, &QPushButton::clicked, this, &MainWindow::setupResultsList);
     connect(f.ListView1, &QAbstractItemView::doubleClicked, this, &MainWindow::openSelectedResult);
     connect(f.Command5, &QPushButton::clicked, this, [this] { runHandler(m_services.listSheets); });
-    connect(f.cpdf, &QRadioButton::clicked, this, [this] { runHandler(m_services.cpdfClicked); });
-    connect(f.allsheet, &QRadioButton::clicked, this, [this] { runHandler(m_services.allsheetClicked); });
-    connect(f.onepdf, &QRadioButton::clicked, this, [this] { runHandler(m_services.onepdfClicked); });
 }
 
 // ---------------------------------------------------------------------------------

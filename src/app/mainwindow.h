@@ -50,7 +50,8 @@ struct MainWindowServices {
     // The listing of the first job document's sheet names (the hidden Command5;
     // also run after an intake while Check1 is ticked).
     WindowHandler listSheets = {};
-    // Option clicks of the print/convert panel that start-up raises as well.
+    // Option handlers of the print/convert panel that start-up raises (user clicks
+    // reach the panel objects directly, which connect the buttons themselves).
     WindowHandler cpdfClicked = {};
     WindowHandler allsheetClicked = {};
     WindowHandler onepdfClicked = {};

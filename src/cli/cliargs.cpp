@@ -21,8 +21,8 @@ std::optional<QString> optionValue(const QStringList& args, qsizetype& i, const 
 QString usageText()
 {
     return QStringLiteral(
-        "Usage: quarrow-cli find [-k TEXT]... [--keywords BOOK] [--csv] PATH...\n"
-        "       quarrow-cli replace [-r OLD=NEW]... [--keywords BOOK] [--csv] PATH...\n"
+        "Usage: quarrow-cli find [-k TEXT]... [--keywords BOOK] [--csv] [--jobs N] PATH...\n"
+        "       quarrow-cli replace [-r OLD=NEW]... [--keywords BOOK] [--csv] [--jobs N] PATH...\n"
         "       quarrow-cli --help\n"
         "\n"
         "Finds keywords in Excel, Word and PowerPoint documents, or replaces them and saves\n"
@@ -35,6 +35,9 @@ QString usageText()
         "                   text to find, column B the replacement; its rows come before\n"
         "                   the -k / -r keywords\n"
         "  --csv            CSV with a header row instead of tab-separated lines\n"
+        "  --jobs N         work on up to N documents at once, each in an office process of\n"
+        "                   its own (N at least 1; default: the number of processor cores,\n"
+        "                   at most 4); the output is the same for every N\n"
         "  --help           this text\n"
         "\n"
         "PATH is a document or a folder; a folder is searched with its subfolders for\n"
@@ -101,6 +104,13 @@ ParsedArguments parseArguments(const QStringList& args)
             if (!options.keywordBook.isEmpty())
                 return failure(QStringLiteral("--keywords given twice"));
             options.keywordBook = *book;
+        } else if (arg == QStringLiteral("--jobs") || arg.startsWith(QStringLiteral("--jobs="))) {
+            const auto value = optionValue(args, i, arg, QStringLiteral("--jobs"));
+            bool ok = false;
+            const int jobs = value ? value->toInt(&ok) : 0;
+            if (!ok || jobs < 1)
+                return failure(QStringLiteral("--jobs needs a whole number of at least 1"));
+            options.jobs = jobs;
         } else if (arg == QStringLiteral("--csv")) {
             options.csv = true;
         } else {

@@ -17,6 +17,7 @@ struct CliOptions {
     QList<std::pair<QString, QString>> replacements;       // -r OLD=NEW, replace
     QString keywordBook;                                   // --keywords BOOK
     bool csv = false;
+    int jobs = 0;                                          // --jobs N; 0: the default
     QStringList paths;                                     // files and folders, as given
     bool help = false;
 };

@@ -1,6 +1,5 @@
 #include "cli/clirun.h"
 
-#include "engine/jobrun.h"
 #include "engine/resultsmodel.h"
 #include "engine/typetest.h"
 #include "joblist/joblist.h"
@@ -131,7 +130,8 @@ std::optional<KeywordSheet> buildKeywordSheet(const CliOptions& options, office:
     return sheet;
 }
 
-int runCli(const QStringList& args, office::Office& office, QTextStream& out, QTextStream& err)
+int runCli(const QStringList& args, office::Office& office, QTextStream& out, QTextStream& err,
+           const engine::OfficeFactory& moreOffices)
 {
     const ParsedArguments parsed = parseArguments(args);
     if (!parsed.options) {
@@ -168,7 +168,9 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
         out << csvRecord(header);
         out.flush();
     }
-    engine::runJob(office, entries, options.mode, *sheet, sink);
+    engine::OfficePool pool({&office}, moreOffices);
+    pool.setWorkerCount(options.jobs > 0 ? options.jobs : engine::defaultWorkerCount());
+    pool.run(entries, options.mode, *sheet, sink);
     return sink.failed() ? 1 : 0;
 }
 

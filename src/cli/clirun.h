@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/cliargs.h"
+#include "engine/officepool.h"
 #include "office/office.h"
 
 #include <QTextStream>
@@ -27,6 +28,9 @@ QStringList expandPaths(const QStringList& paths, QStringList* skipped = nullptr
 std::optional<KeywordSheet> buildKeywordSheet(const CliOptions& options, office::Office& office, QString* error);
 
 // The whole command: parse, build the job, run it and print. Returns the exit status.
-int runCli(const QStringList& args, office::Office& office, QTextStream& out, QTextStream& err);
+// office reads the keyword workbook and is the first worker's; moreOffices makes one
+// office for each further worker that --jobs asks for (without it the run uses one).
+int runCli(const QStringList& args, office::Office& office, QTextStream& out, QTextStream& err,
+           const engine::OfficeFactory& moreOffices = {});
 
 } // namespace quarrow::cli

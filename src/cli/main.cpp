@@ -13,8 +13,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    // The office process starts with the first document, so usage errors and --help
-    // never start it. The main thread lives as long as the run: no GUI thread to keep free.
+    // Office processes start with the first document each worker takes, so usage errors
+    // and --help never start one. Each further worker of --jobs gets a process of its own.
     quarrow::office::uno::UnoOffice office;
-    return quarrow::cli::runCli(app.arguments().mid(1), office, out, err);
+    return quarrow::cli::runCli(app.arguments().mid(1), office, out, err, [] {
+        return std::unique_ptr<quarrow::office::Office>(std::make_unique<quarrow::office::uno::UnoOffice>());
+    });
 }

@@ -3,6 +3,8 @@
 
 #include <QMetaType>
 
+#include <algorithm>
+
 namespace quarrow::engine {
 
 namespace {
@@ -18,41 +20,42 @@ private:
 
 } // namespace
 
-office::Office* JobRunnerWorker::office()
+void JobRunnerWorker::run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, int workers)
 {
-    if (m_borrowed)
-        return m_borrowed;
-    if (!m_owned && m_factory)
-        m_owned = m_factory();
-    return m_owned.get();
-}
-
-void JobRunnerWorker::run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords)
-{
-    try {
-        if (office::Office* target = office()) {
+    if (m_pool) {
+        try {
+            m_pool->setWorkerCount(workers);
             SignalSink sink(*this);
-            runJob(*target, entries, mode, keywords, sink,
-                   [this](int value, int maximum) { Q_EMIT progressChanged(value, maximum); });
+            m_pool->run(entries, mode, keywords, sink,
+                        [this](int value, int maximum) { Q_EMIT progressChanged(value, maximum); });
+        } catch (const std::exception& e) {
+            // Every step of the run is guarded; only starting a worker thread can get here.
+            qWarning("quarrow: the find/replace run could not be carried out: %s", e.what());
         }
-    } catch (const std::exception& e) {
-        // Only the office factory can get here (every step of the run is guarded);
-        // the run then ends without rows rather than taking the program down.
-        qWarning("quarrow: the find/replace run could not reach the office: %s", e.what());
     }
     Q_EMIT done();
 }
 
 JobRunner::JobRunner(office::Office& office, QObject* parent)
-    : QObject(parent), m_worker(new JobRunnerWorker(office))
+    : JobRunner(std::vector<office::Office*>{&office}, parent)
+{
+}
+
+JobRunner::JobRunner(OfficeFactory factory, QObject* parent)
+    : QObject(parent), m_worker(new JobRunnerWorker({}, std::move(factory)))
 {
     setUpThread();
 }
 
-JobRunner::JobRunner(OfficeFactory factory, QObject* parent)
-    : QObject(parent), m_worker(new JobRunnerWorker(std::move(factory)))
+JobRunner::JobRunner(std::vector<office::Office*> offices, QObject* parent)
+    : QObject(parent), m_worker(new JobRunnerWorker(std::move(offices), {}))
 {
     setUpThread();
+}
+
+void JobRunner::setWorkerCount(int workers)
+{
+    m_workerCount = std::max(1, workers);
 }
 
 void JobRunner::setUpThread()
@@ -73,7 +76,7 @@ void JobRunner::setUpThread()
 
 JobRunner::~JobRunner()
 {
-    // An owned office goes on the thread that used it, after any running job.
+    // Made offices go on the threads that used them, after any running job.
     JobRunnerWorker* worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker] { worker->releaseOffice(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
@@ -87,8 +90,10 @@ bool JobRunner::start(const QStringList& entries, RunMode mode, const KeywordShe
     m_running = true;
     Q_EMIT rowsCleared();
     JobRunnerWorker* worker = m_worker;
+    const int workers = m_workerCount;
     QMetaObject::invokeMethod(
-        worker, [worker, entries, mode, keywords] { worker->run(entries, mode, keywords); }, Qt::QueuedConnection);
+        worker, [worker, entries, mode, keywords, workers] { worker->run(entries, mode, keywords, workers); },
+        Qt::QueuedConnection);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/jobrun.h"
+#include "engine/officepool.h"
 
 #include <QObject>
 #include <QThread>
@@ -15,22 +16,30 @@ class JobRunnerWorker;
 // while the office works. Rows, progress and the end of the run arrive as signals on the
 // thread the runner lives in (the GUI thread), in the order the run produced them.
 //
-// The office is used only on the worker thread. Either it is borrowed (it must outlive the
-// runner and nobody else may use it while a run is going on), or the runner makes it with
-// the factory on the worker thread at the first run and destroys it there when the runner
-// goes. The worker thread lives as long as the runner, so an office process started from
-// it is not tied to a short-lived thread.
+// A run works on up to workerCount() offices at once, one document per office, each
+// office on a worker thread of its own (see OfficePool for the rules that keep the result
+// that of the sequential run). Offices are either borrowed (they must outlive the runner
+// and nobody else may use them while a run is going on; one worker per office), or made
+// with the factory, once per worker, on that worker's thread when it meets its first
+// document, kept for later runs and destroyed there when the runner goes.
 class JobRunner : public QObject {
     Q_OBJECT
 public:
-    using OfficeFactory = std::function<std::unique_ptr<office::Office>()>;
+    using OfficeFactory = engine::OfficeFactory;
 
     explicit JobRunner(office::Office& office, QObject* parent = nullptr);
     explicit JobRunner(OfficeFactory factory, QObject* parent = nullptr);
+    explicit JobRunner(std::vector<office::Office*> offices, QObject* parent = nullptr);
     // Waits for a running job to end: a run cannot be interrupted.
     ~JobRunner() override;
 
     bool isRunning() const { return m_running; }
+
+    // How many offices a run may use at once, from the next start() on; at least 1.
+    // Default: defaultWorkerCount(). 1 is the sequential run. With borrowed offices the
+    // run uses at most as many workers as there are offices.
+    void setWorkerCount(int workers);
+    int workerCount() const { return m_workerCount; }
 
     // Starts a run over a copy of the entries and the keyword sheet. Emits rowsCleared()
     // before returning; progressChanged(), rowReady() and finished() follow from the event
@@ -39,6 +48,8 @@ public:
 
 Q_SIGNALS:
     void rowsCleared();
+    // With one worker: entry value of maximum is starting. With several: (0, maximum)
+    // first, then the number of finished entries; never decreasing.
     void progressChanged(int value, int maximum);
     void rowReady(const quarrow::ResultRow& row);
     void finished();
@@ -49,6 +60,7 @@ private:
     QThread m_thread;
     JobRunnerWorker* m_worker = nullptr; // lives on m_thread, deleted when it finishes
     bool m_running = false;
+    int m_workerCount = defaultWorkerCount();
 };
 
 } // namespace quarrow::engine

@@ -1,8 +1,10 @@
 #pragma once
 
-// Internal to JobRunner: the object that lives on the worker thread.
+// Internal to JobRunner: the object that lives on the runner's thread and hands each run
+// to the office pool, whose workers have threads of their own.
 
 #include "engine/jobrun.h"
+#include "engine/officepool.h"
 
 #include <QObject>
 
@@ -13,14 +15,14 @@ namespace quarrow::engine {
 class JobRunnerWorker : public QObject {
     Q_OBJECT
 public:
-    using OfficeFactory = std::function<std::unique_ptr<office::Office>()>;
+    JobRunnerWorker(std::vector<office::Office*> borrowed, OfficeFactory factory)
+        : m_pool(std::make_unique<OfficePool>(std::move(borrowed), std::move(factory)))
+    {
+    }
 
-    explicit JobRunnerWorker(office::Office& office) : m_borrowed(&office) {}
-    explicit JobRunnerWorker(OfficeFactory factory) : m_factory(std::move(factory)) {}
-
-    // On the worker thread.
-    void run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords);
-    void releaseOffice() { m_owned.reset(); }
+    // On the runner's thread.
+    void run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, int workers);
+    void releaseOffice() { m_pool.reset(); }
 
 Q_SIGNALS:
     void progressChanged(int value, int maximum);
@@ -28,11 +30,7 @@ Q_SIGNALS:
     void done();
 
 private:
-    office::Office* office();
-
-    office::Office* m_borrowed = nullptr;
-    OfficeFactory m_factory;
-    std::unique_ptr<office::Office> m_owned;
+    std::unique_ptr<OfficePool> m_pool;
 };
 
 } // namespace quarrow::engine

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "keywords/keywordsheet.h"
+
+#include <QObject>
+
+#include <optional>
+
+namespace quarrow::office {
+class Office;
+}
+namespace quarrow::engine {
+class JobRunner;
+}
+namespace quarrow::printjob {
+class OfficeThread;
+}
+
+namespace quarrow {
+class KeywordSheetModel;
+enum class SheetKind;
+}
+
+namespace quarrow::app {
+
+class MainWindow;
+
+// The find/replace side of the main window: the run button "确定" (Command13),
+// "清空" (Command15), "导入" (Command16) and "导出" (Command17). The page of SSTab1
+// that is active when a button is pressed decides the keyword sheet and the mode.
+class FindReplacePanel : public QObject {
+    Q_OBJECT
+public:
+    // `office` is used on `officeThread` for import and export; the runner uses it on
+    // its own worker during a run. Both run while the window takes no input, so the
+    // office is never used from two threads at once.
+    FindReplacePanel(MainWindow& window, engine::JobRunner& runner, office::Office& office,
+                     printjob::OfficeThread& officeThread, QObject* parent = nullptr);
+
+    // "确定": returns when the run has ended; the window paints but takes no input meanwhile.
+    void runJob();
+    // "清空": " " into rows 2-21 of the active sheet's keyword columns.
+    void clearKeywords();
+    // "导入": a chosen workbook's first worksheet into the active sheet.
+    void importKeywords();
+    // "导出": the active sheet into "zqrep.xls" of the program folder, shown to the user.
+    void exportKeywords();
+
+    // The reason of the last failed import or export (nothing is shown to the user).
+    const std::optional<QString>& lastExchangeError() const { return m_lastError; }
+
+private:
+    std::optional<SheetKind> activeSheetKind() const;
+    KeywordSheetModel* modelOf(SheetKind kind) const;
+
+    MainWindow& m_window;
+    engine::JobRunner& m_runner;
+    office::Office& m_office;
+    printjob::OfficeThread& m_officeThread;
+    std::optional<QString> m_lastError;
+};
+
+} // namespace quarrow::app

@@ -1,0 +1,371 @@
+#include "engine/officepool.h"
+
+#include "engine/documentrows.h"
+#include "engine/procedures.h"
+#include "engine/typetest.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace quarrow::engine {
+
+int defaultWorkerCount()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
+
+QString sameFileKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// ------------------------------------------------------------------ worker
+
+// A thread that runs posted tasks in order and owns the office it works with.
+class OfficePool::Worker {
+public:
+    Worker(office::Office* borrowed, OfficeFactory factory)
+        : m_borrowed(borrowed), m_factory(std::move(factory)), m_thread([this] { loop(); })
+    {
+    }
+
+    // A made office goes on the thread that made and used it.
+    ~Worker()
+    {
+        post([this] { m_owned.reset(); });
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_one();
+        m_thread.join();
+    }
+
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_cv.notify_one();
+    }
+
+    // On the worker's thread: the office, made at the first call that needs one.
+    office::Office* office(QString* error)
+    {
+        if (m_borrowed)
+            return m_borrowed;
+        if (!m_owned && m_factory) {
+            try {
+                m_owned = m_factory();
+            } catch (const office::OfficeError& e) {
+                *error = e.reason();
+            } catch (const std::exception& e) {
+                *error = QString::fromLocal8Bit(e.what());
+            }
+        }
+        if (!m_owned && error->isEmpty())
+            *error = QStringLiteral("no office available");
+        return m_owned.get();
+    }
+
+    // The Excel instance outlives its entry, within one run, as in the sequential run.
+    std::unique_ptr<office::ExcelApplication> excel;
+
+private:
+    void loop()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_cv.wait(lock, [this] { return m_stop || !m_tasks.empty(); });
+                if (m_tasks.empty())
+                    return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_stop = false;
+    office::Office* m_borrowed = nullptr;
+    OfficeFactory m_factory;
+    std::unique_ptr<office::Office> m_owned;
+    std::thread m_thread; // last: the loop starts once the rest is set up
+};
+
+// ------------------------------------------------------------------ run state
+
+struct OfficePool::RunState {
+    struct Event {
+        enum Kind { Row, Progress, EntryDone, WorkerDone } kind;
+        int index = 0; // EntryDone: the entry; Progress: the value
+        int maximum = 0;
+        QList<ResultRow> rows;
+    };
+
+    std::mutex mutex;
+    std::condition_variable workAvailable; // workers wait for an entry they may take
+    std::condition_variable eventArrived;  // the caller waits for rows and ends
+    std::deque<Event> events;
+
+    // Scheduling: an entry may be taken when it is the first untaken one of its file
+    // and no worker holds that file. Taking the lowest such index keeps list order
+    // among entries of one file (they share the busy state, so none overtakes another).
+    QStringList keys;
+    std::vector<char> taken;
+    int firstUntaken = 0;
+    QSet<QString> busy;
+
+    // Under mutex. Notifying under the lock: the caller may leave run() (and destroy
+    // this) as soon as it sees a worker's last event.
+    void push(Event event)
+    {
+        std::lock_guard lock(mutex);
+        events.push_back(std::move(event));
+        eventArrived.notify_one();
+    }
+
+    bool allTaken() const { return firstUntaken >= keys.size(); }
+
+    int take()
+    {
+        for (int i = firstUntaken; i < keys.size(); ++i) {
+            if (taken[i] || busy.contains(keys.at(i)))
+                continue;
+            taken[i] = 1;
+            busy.insert(keys.at(i));
+            while (firstUntaken < keys.size() && taken[firstUntaken])
+                ++firstUntaken;
+            return i;
+        }
+        return -1;
+    }
+};
+
+namespace {
+
+class BufferSink : public ResultSink {
+public:
+    void append(const ResultRow& row) override { rows.append(row); }
+    QList<ResultRow> rows;
+};
+
+} // namespace
+
+// ------------------------------------------------------------------ pool
+
+OfficePool::OfficePool(std::vector<office::Office*> borrowed, OfficeFactory factory)
+    : m_borrowed(std::move(borrowed)), m_factory(std::move(factory))
+{
+    std::erase(m_borrowed, nullptr);
+}
+
+OfficePool::~OfficePool() = default;
+
+void OfficePool::setWorkerCount(int workers)
+{
+    m_requested = std::max(1, workers);
+    // Surplus offices are given back now rather than kept idle.
+    if (int(m_workers.size()) > usableWorkerCount())
+        m_workers.resize(usableWorkerCount());
+}
+
+int OfficePool::usableWorkerCount() const
+{
+    return m_factory ? m_requested : std::min(m_requested, int(m_borrowed.size()));
+}
+
+OfficePool::Worker& OfficePool::worker(int index)
+{
+    while (int(m_workers.size()) <= index) {
+        const size_t i = m_workers.size();
+        m_workers.push_back(std::make_unique<Worker>(i < m_borrowed.size() ? m_borrowed[i] : nullptr,
+                                                     i < m_borrowed.size() ? OfficeFactory() : m_factory));
+    }
+    return *m_workers[index];
+}
+
+void OfficePool::run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, ResultSink& sink,
+                     const ProgressCallback& progress)
+{
+    if (mode == RunMode::None || entries.isEmpty())
+        return;
+    const int workers = std::min(usableWorkerCount(), int(entries.size()));
+    if (workers <= 0)
+        return;
+    if (workers == 1)
+        runOnOneWorker(entries, mode, keywords, sink, progress);
+    else
+        runOnWorkers(workers, entries, mode, keywords, sink, progress);
+}
+
+void OfficePool::runOnOneWorker(const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
+                                ResultSink& sink, const ProgressCallback& progress)
+{
+    RunState state;
+    Worker& w = worker(0);
+    w.post([&] {
+        class ForwardingSink : public ResultSink {
+        public:
+            explicit ForwardingSink(RunState& s) : m_state(s) {}
+            void append(const ResultRow& row) override { m_state.push({RunState::Event::Row, 0, 0, {row}}); }
+
+        private:
+            RunState& m_state;
+        } forward(state);
+        QString error;
+        if (office::Office* office = w.office(&error)) {
+            runJob(*office, entries, mode, keywords, forward, [&](int value, int maximum) {
+                state.push({RunState::Event::Progress, value, maximum, {}});
+            });
+        } else {
+            // As before there were several workers: without an office the run ends without rows.
+            qWarning("quarrow: the find/replace run could not reach the office: %s", qPrintable(error));
+        }
+        state.push({RunState::Event::WorkerDone, 0, 0, {}});
+    });
+
+    for (bool done = false; !done;) {
+        std::deque<RunState::Event> batch;
+        {
+            std::unique_lock lock(state.mutex);
+            state.eventArrived.wait(lock, [&] { return !state.events.empty(); });
+            batch.swap(state.events);
+        }
+        for (const RunState::Event& event : batch) {
+            if (event.kind == RunState::Event::Row)
+                sink.append(event.rows.first());
+            else if (event.kind == RunState::Event::Progress && progress)
+                progress(event.index, event.maximum);
+            else if (event.kind == RunState::Event::WorkerDone)
+                done = true;
+        }
+    }
+}
+
+namespace {
+
+// One entry on one worker, its rows buffered: the procedures as the sequential run calls them.
+QList<ResultRow> processEntry(office::Office* office, const QString& officeError,
+                              std::unique_ptr<office::ExcelApplication>& excel, const QString& path, RunMode mode,
+                              const KeywordSheet& keywords)
+{
+    BufferSink out;
+    const bool isExcel = isExcelPath(path), isWord = isWordPath(path), isPowerPoint = isPowerPointPath(path);
+    if (!office) {
+        // Like an application that cannot be started: each one the entry needs fails to open it.
+        for (int i = 0; i < int(isExcel) + int(isWord) + int(isPowerPoint); ++i)
+            out.append({path, QString(), kStatusOpenFailed, officeError});
+        return out.rows;
+    }
+    if (isExcel)
+        processExcelEntry(*office, excel, path, mode, keywords, out);
+    if (isWord)
+        processWordEntry(*office, path, mode, keywords, out);
+    if (isPowerPoint)
+        processPowerPointEntry(*office, path, mode, keywords, out);
+    return out.rows;
+}
+
+} // namespace
+
+void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
+                              ResultSink& sink, const ProgressCallback& progress)
+{
+    const int count = int(entries.size());
+    RunState state;
+    state.keys.reserve(count);
+    for (const QString& path : entries)
+        state.keys << sameFileKey(path);
+    state.taken.assign(count, 0);
+
+    for (int i = 0; i < workers; ++i) {
+        Worker& w = worker(i);
+        w.post([&state, &w, &entries, mode, &keywords] {
+            bool lastWasExcel = false;
+            for (;;) {
+                int index = -1;
+                {
+                    std::unique_lock lock(state.mutex);
+                    state.workAvailable.wait(lock, [&] {
+                        index = state.take();
+                        return index >= 0 || state.allTaken();
+                    });
+                }
+                if (index < 0)
+                    break;
+                const QString& path = entries.at(index);
+                QList<ResultRow> rows;
+                if (isExcelPath(path) || isWordPath(path) || isPowerPointPath(path)) {
+                    QString error;
+                    office::Office* office = w.office(&error);
+                    rows = processEntry(office, error, w.excel, path, mode, keywords);
+                }
+                lastWasExcel = isExcelPath(path);
+                {
+                    std::lock_guard lock(state.mutex);
+                    state.busy.remove(state.keys.at(index));
+                    state.events.push_back({RunState::Event::EntryDone, index, 0, std::move(rows)});
+                    state.eventArrived.notify_one();
+                }
+                state.workAvailable.notify_all();
+            }
+            // The sequential rule, per worker: quit the instance when this worker's last
+            // entry was an Excel path, otherwise just release it.
+            if (w.excel && lastWasExcel)
+                detail::guarded([&] { w.excel->quit(); });
+            w.excel.reset();
+            state.push({RunState::Event::WorkerDone, 0, 0, {}});
+        });
+    }
+
+    if (progress)
+        progress(0, count);
+    std::vector<QList<ResultRow>> held(count);
+    std::vector<char> finished(count, 0);
+    int finishedCount = 0;
+    int nextToRelease = 0;
+    for (int workersDone = 0; workersDone < workers;) {
+        std::deque<RunState::Event> batch;
+        {
+            std::unique_lock lock(state.mutex);
+            state.eventArrived.wait(lock, [&] { return !state.events.empty(); });
+            batch.swap(state.events);
+        }
+        for (RunState::Event& event : batch) {
+            if (event.kind == RunState::Event::WorkerDone) {
+                ++workersDone;
+                continue;
+            }
+            held[event.index] = std::move(event.rows);
+            finished[event.index] = 1;
+            // Rows go out in list order: an entry's rows wait for every earlier entry.
+            while (nextToRelease < count && finished[nextToRelease]) {
+                for (const ResultRow& row : std::as_const(held[nextToRelease]))
+                    sink.append(row);
+                held[nextToRelease].clear();
+                ++nextToRelease;
+            }
+            ++finishedCount;
+            if (progress)
+                progress(finishedCount, count);
+        }
+    }
+}
+
+} // namespace quarrow::engine

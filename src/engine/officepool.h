@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/jobrun.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quarrow::engine {
+
+using OfficeFactory = std::function<std::unique_ptr<office::Office>()>;
+
+// How many offices a run uses unless told otherwise: one per processor core, at most
+// four. One office process works on one document at a time, so more processes are what
+// makes a long list go faster; past four the gain is small and each costs memory.
+int defaultWorkerCount();
+
+// Two job-list entries name the same file when these keys are equal: the canonical path
+// (links and "." / ".." resolved), or the absolute path of a file that does not exist.
+QString sameFileKey(const QString& path);
+
+// Runs find/replace jobs on several offices at once. Each worker is a thread with an
+// office of its own: worker i uses borrowed[i] when there is one, otherwise an office
+// the factory makes on the worker's thread when the worker meets its first document.
+// A made office is kept for later runs and destroyed on its own thread with the pool.
+//
+// The result is that of runJob, exactly: the sink receives the same rows in the same
+// order (job-list order; within an entry Excel, Word, PowerPoint), each entry's rows as
+// soon as every earlier entry is done. Entries naming the same file are never worked on
+// at the same time and keep their list order, so a replace run over a list holding a
+// file twice changes it twice, one after the other.
+//
+// With one worker the run is runJob itself on that worker's office, progress included
+// (entry i + 1 reported as it starts). With more, progress is (0, count) at the start,
+// then the number of finished entries as each one finishes.
+//
+// Each worker keeps one Excel instance across its entries, as the sequential run does,
+// and quits it at the end when the last entry that worker took is an Excel path.
+// An office that crashes or hangs fails only the step it was on (the backend restarts
+// it); the other workers go on.
+//
+// The pool is used from one thread at a time; sink and progress are called on the
+// thread that calls run(), which returns when every worker is done.
+class OfficePool {
+public:
+    OfficePool(std::vector<office::Office*> borrowed, OfficeFactory factory);
+    ~OfficePool();
+    OfficePool(const OfficePool&) = delete;
+    OfficePool& operator=(const OfficePool&) = delete;
+
+    // Requested number of workers for the next runs, at least 1.
+    void setWorkerCount(int workers);
+    int requestedWorkerCount() const { return m_requested; }
+    // What a run may use: the request, limited to the borrowed offices without a factory.
+    int usableWorkerCount() const;
+
+    void run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, ResultSink& sink,
+             const ProgressCallback& progress = {});
+
+private:
+    class Worker;
+    struct RunState;
+
+    Worker& worker(int index);
+    void runOnOneWorker(const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
+                        ResultSink& sink, const ProgressCallback& progress);
+    void runOnWorkers(int workers, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
+                      ResultSink& sink, const ProgressCallback& progress);
+
+    std::vector<office::Office*> m_borrowed;
+    OfficeFactory m_factory;
+    int m_requested = 1;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+};
+
+} // namespace quarrow::engine

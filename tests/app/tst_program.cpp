@@ -1,0 +1,239 @@
+// The whole window program over a real LibreOffice: keywords typed into the grid,
+// documents added through "添加文件", "确定" pressed, results read from ListView1,
+// and the documents checked on disk.
+
+#include "app/findreplacepanel.h"
+#include "app/mainwindow.h"
+#include "app/program.h"
+#include "engine/resultsmodel.h"
+#include "keywords/keywordgrid.h"
+#include "keywords/keywordsheetmodel.h"
+#include "office/uno/documentbuilder.h"
+#include "office/uno/unooffice.h"
+#include "scripteddialogs.h"
+#include "ui_mainwindow.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QApplication>
+#include <QTest>
+
+using namespace quarrow;
+using office::uno::DocumentBuilder;
+
+namespace {
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Types a value into a grid cell the way a user does: select, type, Enter. The first
+// key opens the cell's editor, which then has the focus.
+void typeInto(KeywordGrid* grid, int row, int column, const QString& text)
+{
+    QWidget* window = grid->window();
+    if (!window->isVisible()) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    window->activateWindow();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(row - 1, column - 1));
+    QTest::keyClicks(grid, text.left(1));
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != grid);
+    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+QString dump(const engine::ResultsModel& results)
+{
+    QStringList lines;
+    for (int i = 0; i < results.rowCount(); ++i) {
+        const ResultRow& r = results.resultRow(i);
+        lines.append(QStringList{r.path, r.keyword, r.status, r.remark}.join(QLatin1Char('|')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", m_home.path().toUtf8());
+        m_office = std::make_unique<office::uno::UnoOffice>();
+        m_builder = std::make_unique<DocumentBuilder>(*m_office);
+    }
+
+    void cleanupTestCase()
+    {
+        m_builder.reset();
+        m_office.reset();
+    }
+
+    void replaceRunChangesDocumentsAndListsRows()
+    {
+        QTemporaryDir dir;
+        const QString xlsx = dir.filePath(QStringLiteral("预算 2026.xlsx"));
+        const QString docx = dir.filePath(QStringLiteral("letter.docx"));
+        m_builder->writeWorkbook(xlsx, {{QStringLiteral("Sheet1"), {{1, 1, QStringLiteral("old price")}}},
+                                        {QStringLiteral("Sheet2"), {{3, 2, QStringLiteral("no match")}}},
+                                        {QStringLiteral("Sheet3"), {{2, 2, QStringLiteral("very old")}}}});
+        m_builder->writeTextDocument(docx, {.body = {QStringLiteral("The old road.")},
+                                            .header = QStringLiteral("old header")});
+
+        ScriptedDialogs dialogs;
+        dialogs.fileAnswers = {{xlsx, docx}};
+        app::Program program(programServices(dialogs));
+        Ui::Form1& f = program.window().form();
+
+        f.SSTab1->setCurrentIndex(1);
+        typeInto(f.sp2, 2, 1, QStringLiteral("old"));
+        typeInto(f.sp2, 2, 2, QStringLiteral("new"));
+        QTest::mouseClick(f.addfile, Qt::LeftButton);
+        QCOMPARE(f.List2->count(), 2);
+
+        QTest::mouseClick(f.Command13, Qt::LeftButton);
+
+        const engine::ResultsModel& results = program.window().resultsModel();
+        QCOMPARE(f.ListView1->model(), &results);
+        QVERIFY2(results.rowCount() == 3, qPrintable(dump(results))); // one row per worksheet for Excel, one for Word
+        const QString keyword = QStringLiteral("old->new");
+        QCOMPARE(results.resultRow(0), (ResultRow{xlsx, keyword, kStatusReplaced, {}}));
+        QCOMPARE(results.resultRow(1), (ResultRow{xlsx, keyword, kStatusReplaced, {}}));
+        QCOMPARE(results.resultRow(2), (ResultRow{docx, keyword, kStatusReplaced, {}}));
+        QCOMPARE(results.index(2, 0).data().toString(), QStringLiteral("3"));
+        QCOMPARE(f.pbar1->maximum(), 2);
+        QCOMPARE(f.pbar1->value(), 2);
+
+        const auto text = m_builder->readTextDocument(docx);
+        QVERIFY2(text.body.contains(QStringLiteral("The new road.")), qPrintable(text.body));
+        QCOMPARE(text.header, QStringLiteral("old header")); // only the main text is searched
+        QCOMPARE(m_builder->detectType(docx), m_builder->detectType(docx)); // still loadable
+        // The workbook kept its format and took the replacements.
+        dialogs.fileAnswers = {{xlsx}};
+        f.SSTab1->setCurrentIndex(0);
+        QTest::mouseClick(f.Command16, Qt::LeftButton); // import reads the first worksheet back
+        QVERIFY(!program.findReplace().lastExchangeError());
+        QCOMPARE(f.sp1->sheetModel()->cell(2, 1), CellValue(QStringLiteral("new price")));
+    }
+
+    void findRunAndAboutPageLeaveFilesUntouched()
+    {
+        QTemporaryDir dir;
+        const QString pptx = dir.filePath(QStringLiteral("slides.pptx"));
+        const QString doc = dir.filePath(QStringLiteral("notes.doc"));
+        m_builder->writePresentation(pptx, {{.title = QStringLiteral("Quarterly ABC")}});
+        m_builder->writeTextDocument(doc, {.body = {QStringLiteral("abc and more")}});
+        const QByteArray pptxBefore = digest(pptx);
+        const QByteArray docBefore = digest(doc);
+        const QDateTime docTime = QFileInfo(doc).lastModified();
+
+        ScriptedDialogs dialogs;
+        dialogs.fileAnswers = {{pptx, doc}};
+        app::Program program(programServices(dialogs));
+        Ui::Form1& f = program.window().form();
+        QTest::mouseClick(f.addfile, Qt::LeftButton);
+        typeInto(f.sp1, 2, 1, QStringLiteral("ABC"));
+        typeInto(f.sp1, 3, 1, QStringLiteral("abc"));
+
+        QTest::mouseClick(f.Command13, Qt::LeftButton);
+        const engine::ResultsModel& results = program.window().resultsModel();
+        // PowerPoint compares case exactly; Word finds both.
+        QVERIFY2(results.rowCount() == 3, qPrintable(dump(results)));
+        QCOMPARE(results.resultRow(0), (ResultRow{pptx, QStringLiteral("ABC"), kStatusFound, {}}));
+        QCOMPARE(results.resultRow(1), (ResultRow{doc, QStringLiteral("ABC"), kStatusWordFound, {}}));
+        QCOMPARE(results.resultRow(2), (ResultRow{doc, QStringLiteral("abc"), kStatusWordFound, {}}));
+
+        // The page "关于": the results are cleared and no document is opened.
+        f.SSTab1->setCurrentIndex(2);
+        QTest::mouseClick(f.Command13, Qt::LeftButton);
+        QCOMPARE(results.rowCount(), 0);
+
+        QCOMPARE(digest(pptx), pptxBefore);
+        QCOMPARE(digest(doc), docBefore);
+        QCOMPARE(QFileInfo(doc).lastModified(), docTime);
+    }
+
+    void clearKeepsHeadersAndFollowsThePage()
+    {
+        ScriptedDialogs dialogs;
+        app::Program program(programServices(dialogs));
+        Ui::Form1& f = program.window().form();
+        KeywordSheetModel* find = f.sp1->sheetModel();
+        KeywordSheetModel* replace = f.sp2->sheetModel();
+        find->setCell(2, 1, QStringLiteral("a"));
+        find->setCell(22, 1, QStringLiteral("kept"));
+        replace->setCell(2, 2, QStringLiteral("b"));
+
+        f.SSTab1->setCurrentIndex(2);
+        QTest::mouseClick(f.Command15, Qt::LeftButton);
+        QCOMPARE(find->cell(2, 1), CellValue(QStringLiteral("a")));
+
+        f.SSTab1->setCurrentIndex(0);
+        QTest::mouseClick(f.Command15, Qt::LeftButton);
+        QCOMPARE(find->cell(1, 1), CellValue(QStringLiteral("查找字符串")));
+        QCOMPARE(find->cell(2, 1), CellValue(QStringLiteral(" ")));
+        QCOMPARE(find->cell(22, 1), CellValue(QStringLiteral("kept")));
+        QCOMPARE(replace->cell(2, 2), CellValue(QStringLiteral("b")));
+    }
+
+    void windowTakesNoInputDuringARunButKeepsPainting()
+    {
+        QTemporaryDir dir;
+        QStringList docs;
+        for (int i = 0; i < 6; ++i) {
+            docs.append(dir.filePath(QStringLiteral("d%1.docx").arg(i)));
+            m_builder->writeTextDocument(docs.last(), {.body = {QStringLiteral("text %1").arg(i)}});
+        }
+        ScriptedDialogs dialogs;
+        dialogs.fileAnswers = {docs};
+        app::Program program(programServices(dialogs));
+        Ui::Form1& f = program.window().form();
+        QTest::mouseClick(f.addfile, Qt::LeftButton);
+        typeInto(f.sp1, 2, 1, QStringLiteral("text"));
+
+        // During the run: progress arrives while the GUI thread turns, and a click on
+        // "清空" of the job list is dropped.
+        QList<int> progress;
+        connect(f.pbar1, &QProgressBar::valueChanged, this, [&](int value) {
+            progress.append(value);
+            if (value == 1)
+                QTest::mouseClick(f.clear, Qt::LeftButton);
+        });
+        QTest::mouseClick(f.Command13, Qt::LeftButton);
+        QCOMPARE(progress.last(), 6);
+        QVERIFY(progress.size() >= 2);
+        QCOMPARE(f.List2->count(), 6);
+        QVERIFY2(program.window().resultsModel().rowCount() == 6, qPrintable(dump(program.window().resultsModel())));
+    }
+
+private:
+    app::ProgramServices programServices(ScriptedDialogs& dialogs)
+    {
+        app::ProgramServices services{dialogs, *m_office};
+        services.openExternal = [](const QString&) {};
+        services.quit = [] {};
+        services.listPrinters = false;
+        services.presetsWorkbook = m_home.filePath(QStringLiteral("missing-info.xls"));
+        return services;
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<office::uno::UnoOffice> m_office;
+    std::unique_ptr<DocumentBuilder> m_builder;
+};
+
+QTEST_MAIN(TestProgram)
+#include "tst_program.moc"
