@@ -53,6 +53,12 @@ JobRunner::JobRunner(std::vector<office::Office*> offices, QObject* parent)
     setUpThread();
 }
 
+JobRunner::JobRunner(office::Office& office, OfficeFactory moreOffices, QObject* parent)
+    : QObject(parent), m_worker(new JobRunnerWorker({&office}, std::move(moreOffices)))
+{
+    setUpThread();
+}
+
 void JobRunner::setWorkerCount(int workers)
 {
     m_workerCount = std::max(1, workers);

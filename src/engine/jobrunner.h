@@ -30,6 +30,8 @@ public:
     explicit JobRunner(office::Office& office, QObject* parent = nullptr);
     explicit JobRunner(OfficeFactory factory, QObject* parent = nullptr);
     explicit JobRunner(std::vector<office::Office*> offices, QObject* parent = nullptr);
+    // The first worker borrows office; each further one gets an office of moreOffices.
+    JobRunner(office::Office& office, OfficeFactory moreOffices, QObject* parent = nullptr);
     // Waits for a running job to end: a run cannot be interrupted.
     ~JobRunner() override;
 

@@ -294,6 +294,7 @@ void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode m
         state.keys << sameFileKey(path);
     state.taken.assign(count, 0);
 
+    worker(workers - 1); // every thread exists before any of them is handed the run
     for (int i = 0; i < workers; ++i) {
         Worker& w = worker(i);
         w.post([&state, &w, &entries, mode, &keywords] {

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+
 using namespace quarrow;
 using namespace quarrow::cli;
 using namespace quarrow::testsupport;
@@ -58,7 +60,11 @@ private Q_SLOTS:
         QTest::newRow("-k in replace") << QStringList{"replace", "-k", "a", "x.doc"} << "-k belongs to find";
         QTest::newRow("-r without =") << QStringList{"replace", "-r", "ab", "x.doc"} << "OLD=NEW";
         QTest::newRow("-r empty old") << QStringList{"replace", "-r", "=b", "x.doc"} << "before";
-        QTest::newRow("unknown option") << QStringList{"find", "-k", "a", "--jobs", "2", "x.doc"} << "unknown option";
+        QTest::newRow("unknown option") << QStringList{"find", "-k", "a", "--fast", "x.doc"} << "unknown option";
+        QTest::newRow("--jobs 0") << QStringList{"find", "-k", "a", "--jobs", "0", "x.doc"} << "--jobs needs a whole number of at least 1";
+        QTest::newRow("--jobs=-2") << QStringList{"find", "-k", "a", "--jobs=-2", "x.doc"} << "--jobs needs";
+        QTest::newRow("--jobs two") << QStringList{"replace", "-r", "a=b", "--jobs", "two", "x.doc"} << "--jobs needs";
+        QTest::newRow("--jobs at the end") << QStringList{"find", "-k", "a", "x.doc", "--jobs"} << "--jobs needs";
         QTest::newRow("--keywords without book") << QStringList{"find", "x.doc", "--keywords"} << "needs a workbook";
     }
     void usageErrors()
@@ -95,6 +101,9 @@ private Q_SLOTS:
         QVERIFY(o.csv);
         QCOMPARE(o.paths, QStringList({"p1", "-odd"}));
         QCOMPARE(parseArguments({"find", "-k", "a", "--", "--help"}).options->paths, QStringList({"--help"}));
+        QCOMPARE(parseArguments({"find", "-k", "a", "p"}).options->jobs, 0); // the default
+        QCOMPARE(parseArguments({"find", "-k", "a", "--jobs", "3", "p"}).options->jobs, 3);
+        QCOMPARE(parseArguments({"find", "-k", "a", "--jobs=1", "p"}).options->jobs, 1);
     }
 
     void csvQuoting_data()
@@ -161,6 +170,44 @@ private Q_SLOTS:
         QCOMPARE(result.out, "1\t" + book + "\tb->\t" + t("替换成功") + "\n");
         QVERIFY(result.err.isEmpty());
         QCOMPARE(office.workbookFile(book).sheets[0].at(1, 1), CellValue(QString("ac")));
+    }
+
+    // Each further worker gets an office of the factory; the output does not change.
+    void jobsGiveTheSameOutputAsOne()
+    {
+        QTemporaryDir dir;
+        QStringList paths;
+        auto fill = [&](RecordingOffice& office) {
+            for (int i = 0; i < 8; ++i) {
+                office.putFile(dir.filePath(QStringLiteral("b%1.xlsx").arg(i)), workbookOfTexts({{"x key"}, {"key"}}));
+                office.putFile(dir.filePath(QStringLiteral("d%1.doc").arg(i)), FakeDocument{"key", {}});
+            }
+        };
+        for (int i = 0; i < 8; ++i)
+            paths << dir.filePath(QStringLiteral("b%1.xlsx").arg(i)) << dir.filePath(QStringLiteral("d%1.doc").arg(i));
+        paths << dir.filePath("gone.ppt");
+
+        RecordingOffice single;
+        fill(single);
+        const CliResult one = run(single, QStringList{"replace", "-r", "key=door", "--jobs", "1"} + paths);
+
+        RecordingOffice first;
+        fill(first);
+        std::atomic<int> made{0};
+        CliResult many;
+        QTextStream out(&many.out), err(&many.err);
+        many.status = runCli(QStringList{"replace", "-r", "key=door", "--jobs", "3"} + paths, first, out, err, [&] {
+            ++made;
+            auto office = std::make_unique<RecordingOffice>();
+            fill(*office);
+            return std::unique_ptr<office::Office>(std::move(office));
+        });
+        QCOMPARE(many.status, one.status);
+        QCOMPARE(many.out, one.out);
+        QCOMPARE(many.err, one.err);
+        QCOMPARE(one.out.count('\n'), 8 * 3 + 1);
+        QVERIFY(made <= 2); // one office per further worker at most
+        QVERIFY(!first.log().isEmpty());
     }
 
     void foldersExpandLikeAddFolderAndFilesKeepTheirOrder()

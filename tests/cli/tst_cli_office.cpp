@@ -101,6 +101,24 @@ private Q_SLOTS:
         QCOMPARE(m_builder->detectType(doc), typeBefore);
     }
 
+    void jobsGiveTheSameOutputAsOne()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 3; ++i) {
+            m_builder->writeWorkbook(dir.filePath(QStringLiteral("docs/b%1.xls").arg(i)),
+                                     {sheetOf("S", {{1, 1, QString("a needle")}}), sheetOf("T", {{2, 2, QString("needle")}})});
+            TextDocumentSpec spec;
+            spec.body = QStringList{i == 1 ? "nothing" : "needle here"};
+            m_builder->writeTextDocument(dir.filePath(QStringLiteral("docs/d%1.docx").arg(i)), spec);
+        }
+        const Run one = runCli({"find", "-k", "needle", "-k", "here", "--jobs", "1", dir.filePath("docs")});
+        const Run three = runCli({"find", "-k", "needle", "-k", "here", "--jobs=3", dir.filePath("docs")});
+        QCOMPARE(one.status, 0);
+        QCOMPARE(three.status, 0);
+        QCOMPARE(three.out, one.out);
+        QCOMPARE(one.out.count('\n'), 3 + 2 * 2);
+    }
+
     void missingDocumentExitsOneAndOthersStillRun()
     {
         QTemporaryDir dir;

@@ -4,6 +4,8 @@
 // workbook, document or presentation takes the file until its close (or the end of its
 // application), reports it to a tracker shared by several offices (one per worker), and
 // keeps it for a while, so that two workers holding one file at once would be seen.
+// When a hold ends, the file as this office has it is copied to the other offices that
+// share the tracker: together they act as one disk, as real offices do.
 
 #include "engine/officepool.h"
 #include "recordingoffice.h"
@@ -34,6 +36,18 @@ public:
         --m_holders[engine::sameFileKey(path)];
         --m_held;
     }
+    void addDisk(testsupport::RecordingOffice* office) { QMutexLocker lock(&m_mutex); m_disks.push_back(office); }
+    void share(const QString& path, testsupport::RecordingOffice& from, const testsupport::FakeFile& file)
+    {
+        std::vector<testsupport::RecordingOffice*> disks;
+        {
+            QMutexLocker lock(&m_mutex);
+            disks = m_disks;
+        }
+        for (testsupport::RecordingOffice* disk : disks)
+            if (disk != &from)
+                disk->putFile(path, file);
+    }
     int overlaps() const { QMutexLocker lock(&m_mutex); return m_overlaps; }
     int maxHeld() const { QMutexLocker lock(&m_mutex); return m_maxHeld; }
     QStringList opens() const { QMutexLocker lock(&m_mutex); return m_opens; }
@@ -45,12 +59,14 @@ private:
     int m_held = 0;
     int m_maxHeld = 0;
     QStringList m_opens;
+    std::vector<testsupport::RecordingOffice*> m_disks;
 };
 
 // Holds the file from construction (after a successful open) to close or destruction.
 class Hold {
 public:
-    Hold(HoldTracker& tracker, QString path, int delayMs) : m_tracker(tracker), m_path(std::move(path))
+    Hold(HoldTracker& tracker, QString path, int delayMs, std::function<void()> onEnd)
+        : m_tracker(tracker), m_path(std::move(path)), m_onEnd(std::move(onEnd))
     {
         m_tracker.acquire(m_path);
         QThread::msleep(delayMs);
@@ -59,21 +75,28 @@ public:
     bool active() const { return m_held; }
     void end()
     {
-        if (m_held)
-            m_tracker.release(m_path);
+        if (!m_held)
+            return;
         m_held = false;
+        m_onEnd();
+        m_tracker.release(m_path);
     }
 
 private:
     HoldTracker& m_tracker;
     QString m_path;
+    std::function<void()> m_onEnd;
     bool m_held = true;
 };
 
 class HeldWorkbook : public office::Workbook {
 public:
-    HeldWorkbook(office::Workbook& inner, HoldTracker& tracker, const QString& path, int delayMs)
-        : m_inner(inner), m_hold(tracker, path, delayMs) {}
+    HeldWorkbook(office::Workbook& inner, HoldTracker& tracker, const QString& path, int delayMs,
+                 testsupport::RecordingOffice& disk)
+        : m_inner(inner), m_hold(tracker, path, delayMs, [&tracker, &disk, path] {
+              if (disk.hasFile(path))
+                  tracker.share(path, disk, disk.workbookFile(path));
+          }) {}
     office::Workbook& inner() { return m_inner; }
     QString path() override { return m_inner.path(); }
     int worksheetCount() override { return m_inner.worksheetCount(); }
@@ -94,13 +117,14 @@ private:
 
 class HeldExcel : public office::ExcelApplication {
 public:
-    HeldExcel(std::unique_ptr<office::ExcelApplication> inner, HoldTracker& tracker, std::function<int(const QString&)> delayMs)
-        : m_inner(std::move(inner)), m_tracker(tracker), m_delayMs(std::move(delayMs)) {}
+    HeldExcel(std::unique_ptr<office::ExcelApplication> inner, HoldTracker& tracker, std::function<int(const QString&)> delayMs,
+              testsupport::RecordingOffice& disk)
+        : m_inner(std::move(inner)), m_tracker(tracker), m_delayMs(std::move(delayMs)), m_disk(disk) {}
     void setVisible(bool visible) override { m_inner->setVisible(visible); }
     office::Workbook& open(const QString& path, office::ExcelOpen mode) override
     {
         office::Workbook& book = m_inner->open(path, mode);
-        m_books.push_back(std::make_unique<HeldWorkbook>(book, m_tracker, path, m_delayMs(path)));
+        m_books.push_back(std::make_unique<HeldWorkbook>(book, m_tracker, path, m_delayMs(path), m_disk));
         return *m_books.back();
     }
     office::Workbook& activeWorkbook() override
@@ -117,13 +141,18 @@ private:
     std::unique_ptr<office::ExcelApplication> m_inner;
     HoldTracker& m_tracker;
     std::function<int(const QString&)> m_delayMs;
+    testsupport::RecordingOffice& m_disk;
     std::vector<std::unique_ptr<HeldWorkbook>> m_books;
 };
 
 class HeldDocument : public office::WordDocument {
 public:
-    HeldDocument(office::WordDocument& inner, HoldTracker& tracker, const QString& path, int delayMs)
-        : m_inner(inner), m_hold(tracker, path, delayMs) {}
+    HeldDocument(office::WordDocument& inner, HoldTracker& tracker, const QString& path, int delayMs,
+                 testsupport::RecordingOffice& disk)
+        : m_inner(inner), m_hold(tracker, path, delayMs, [&tracker, &disk, path] {
+              if (disk.hasFile(path))
+                  tracker.share(path, disk, disk.documentFile(path));
+          }) {}
     bool held() const { return m_hold.active(); }
     QString path() override { return m_inner.path(); }
     bool execute(const office::WordFind& find, office::WordReplace replace) override { return m_inner.execute(find, replace); }
@@ -139,8 +168,9 @@ private:
 
 class HeldWord : public office::WordApplication {
 public:
-    HeldWord(std::unique_ptr<office::WordApplication> inner, HoldTracker& tracker, std::function<int(const QString&)> delayMs)
-        : m_inner(std::move(inner)), m_tracker(tracker), m_delayMs(std::move(delayMs)) {}
+    HeldWord(std::unique_ptr<office::WordApplication> inner, HoldTracker& tracker, std::function<int(const QString&)> delayMs,
+              testsupport::RecordingOffice& disk)
+        : m_inner(std::move(inner)), m_tracker(tracker), m_delayMs(std::move(delayMs)), m_disk(disk) {}
     void setVisible(bool visible) override { m_inner->setVisible(visible); }
     office::WordDocument& open(const QString& path) override
     {
@@ -148,7 +178,7 @@ public:
         // Documents.Open hands an open document back: the hold it has goes on.
         if (m_open && m_open->held() && m_openPath == path)
             return *m_open;
-        m_open = std::make_unique<HeldDocument>(doc, m_tracker, path, m_delayMs(path));
+        m_open = std::make_unique<HeldDocument>(doc, m_tracker, path, m_delayMs(path), m_disk);
         m_openPath = path;
         return *m_open;
     }
@@ -158,14 +188,19 @@ private:
     std::unique_ptr<office::WordApplication> m_inner;
     HoldTracker& m_tracker;
     std::function<int(const QString&)> m_delayMs;
+    testsupport::RecordingOffice& m_disk;
     std::unique_ptr<HeldDocument> m_open;
     QString m_openPath;
 };
 
 class HeldPresentation : public office::Presentation {
 public:
-    HeldPresentation(office::Presentation& inner, HoldTracker& tracker, const QString& path, int delayMs)
-        : m_inner(inner), m_hold(tracker, path, delayMs) {}
+    HeldPresentation(office::Presentation& inner, HoldTracker& tracker, const QString& path, int delayMs,
+                     testsupport::RecordingOffice& disk)
+        : m_inner(inner), m_hold(tracker, path, delayMs, [&tracker, &disk, path] {
+              if (disk.hasFile(path))
+                  tracker.share(path, disk, disk.presentationFile(path));
+          }) {}
     QString path() override { return m_inner.path(); }
     int slideCount() override { return m_inner.slideCount(); }
     office::Slide& slide(int index) override { return m_inner.slide(index); }
@@ -182,12 +217,13 @@ private:
 
 class HeldPowerPoint : public office::PowerPointApplication {
 public:
-    HeldPowerPoint(std::unique_ptr<office::PowerPointApplication> inner, HoldTracker& tracker, std::function<int(const QString&)> delayMs)
-        : m_inner(std::move(inner)), m_tracker(tracker), m_delayMs(std::move(delayMs)) {}
+    HeldPowerPoint(std::unique_ptr<office::PowerPointApplication> inner, HoldTracker& tracker, std::function<int(const QString&)> delayMs,
+              testsupport::RecordingOffice& disk)
+        : m_inner(std::move(inner)), m_tracker(tracker), m_delayMs(std::move(delayMs)), m_disk(disk) {}
     office::Presentation& open(const QString& path, bool withWindow) override
     {
         office::Presentation& p = m_inner->open(path, withWindow);
-        m_open.push_back(std::make_unique<HeldPresentation>(p, m_tracker, path, m_delayMs(path)));
+        m_open.push_back(std::make_unique<HeldPresentation>(p, m_tracker, path, m_delayMs(path), m_disk));
         return *m_open.back();
     }
 
@@ -195,6 +231,7 @@ private:
     std::unique_ptr<office::PowerPointApplication> m_inner;
     HoldTracker& m_tracker;
     std::function<int(const QString&)> m_delayMs;
+    testsupport::RecordingOffice& m_disk;
     std::vector<std::unique_ptr<HeldPresentation>> m_open;
 };
 
@@ -202,19 +239,22 @@ private:
 class TrackingOffice : public testsupport::RecordingOffice {
 public:
     TrackingOffice(HoldTracker& tracker, std::function<int(const QString&)> delayMs)
-        : m_tracker(tracker), m_delay(std::move(delayMs)) {}
+        : m_tracker(tracker), m_delay(std::move(delayMs))
+    {
+        m_tracker.addDisk(this);
+    }
 
     std::unique_ptr<office::ExcelApplication> startExcel() override
     {
-        return std::make_unique<HeldExcel>(RecordingOffice::startExcel(), m_tracker, m_delay);
+        return std::make_unique<HeldExcel>(RecordingOffice::startExcel(), m_tracker, m_delay, *this);
     }
     std::unique_ptr<office::WordApplication> startWord() override
     {
-        return std::make_unique<HeldWord>(RecordingOffice::startWord(), m_tracker, m_delay);
+        return std::make_unique<HeldWord>(RecordingOffice::startWord(), m_tracker, m_delay, *this);
     }
     std::unique_ptr<office::PowerPointApplication> startPowerPoint() override
     {
-        return std::make_unique<HeldPowerPoint>(RecordingOffice::startPowerPoint(), m_tracker, m_delay);
+        return std::make_unique<HeldPowerPoint>(RecordingOffice::startPowerPoint(), m_tracker, m_delay, *this);
     }
 
 private:

@@ -251,7 +251,9 @@ private Q_SLOTS:
             QVERIFY(runner.start(paths, RunMode::Find, findSheet({QString("World")})));
             QVERIFY(finished.wait(120000));
             timer.stop();
-            QCOMPARE(progress, QList<int>({1, 2, 3, 4, 5, 6}));
+            // One office: entry i + 1 as it starts; several: 0, then each finished entry.
+            QCOMPARE(progress, runner.workerCount() > 1 ? QList<int>({0, 1, 2, 3, 4, 5, 6})
+                                                        : QList<int>({1, 2, 3, 4, 5, 6}));
         }
         QCOMPARE(model.rowCount(), 6);
         QCOMPARE(model.resultRow(5).path, paths[5]);

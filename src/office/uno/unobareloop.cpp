@@ -62,11 +62,8 @@ void describe(const Reference<D>& d, const QString& keyword, bool calc)
 bool isCalc(const QString& path) { return path.contains(QLatin1String(".xls")); }
 bool isWriter(const QString& path) { return path.contains(QLatin1String(".doc")); }
 
-} // namespace
-
-bool openFindClose(UnoOffice& office, const QString& path, const QString& keyword)
+bool findIn(const Reference<css::lang::XComponent>& doc, const QString& path, const QString& keyword)
 {
-    auto doc = load(office, path);
     bool found = false;
     if (isCalc(path)) {
         Reference<css::container::XIndexAccess> sheets(
@@ -97,14 +94,12 @@ bool openFindClose(UnoOffice& office, const QString& path, const QString& keywor
             }
         }
     }
-    close(doc);
     return found;
 }
 
-void openReplaceSaveClose(UnoOffice& office, const QString& path, const QString& keyword,
-                          const QString& replacement)
+void replaceIn(const Reference<css::lang::XComponent>& doc, const QString& path, const QString& keyword,
+               const QString& replacement)
 {
-    auto doc = load(office, path);
     if (isCalc(path)) {
         Reference<css::container::XIndexAccess> sheets(
             Reference<css::sheet::XSpreadsheetDocument>(doc, UNO_QUERY_THROW)->getSheets(), UNO_QUERY_THROW);
@@ -135,6 +130,43 @@ void openReplaceSaveClose(UnoOffice& office, const QString& path, const QString&
             }
         }
     }
+}
+
+} // namespace
+
+bool openFindClose(UnoOffice& office, const QString& path, const QString& keyword)
+{
+    auto doc = load(office, path);
+    const bool found = findIn(doc, path, keyword);
+    close(doc);
+    return found;
+}
+
+void openReplaceSaveClose(UnoOffice& office, const QString& path, const QString& keyword,
+                          const QString& replacement)
+{
+    auto doc = load(office, path);
+    replaceIn(doc, path, keyword, replacement);
+    Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)->store();
+    close(doc);
+}
+
+int openFindAllClose(UnoOffice& office, const QString& path, const QStringList& keywords)
+{
+    auto doc = load(office, path);
+    int found = 0;
+    for (const QString& keyword : keywords)
+        found += findIn(doc, path, keyword) ? 1 : 0;
+    close(doc);
+    return found;
+}
+
+void openReplaceAllSaveClose(UnoOffice& office, const QString& path,
+                             const QList<std::pair<QString, QString>>& pairs)
+{
+    auto doc = load(office, path);
+    for (const auto& [keyword, replacement] : pairs)
+        replaceIn(doc, path, keyword, replacement);
     Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)->store();
     close(doc);
 }

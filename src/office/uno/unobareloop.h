@@ -6,7 +6,11 @@
 
 #include "office/uno/unooffice.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 namespace quarrow::office::uno::bare {
 
@@ -16,5 +20,11 @@ bool openFindClose(UnoOffice& office, const QString& path, const QString& keywor
 // Open, replace everywhere, store, close.
 void openReplaceSaveClose(UnoOffice& office, const QString& path, const QString& keyword,
                           const QString& replacement);
+
+// The same with several keywords on one load: what a job of several keyword rows needs
+// at the least. openFindAllClose returns how many keywords were found.
+int openFindAllClose(UnoOffice& office, const QString& path, const QStringList& keywords);
+void openReplaceAllSaveClose(UnoOffice& office, const QString& path,
+                             const QList<std::pair<QString, QString>>& pairs);
 
 } // namespace quarrow::office::uno::bare

@@ -1,5 +1,7 @@
 #include "office/uno/unodocument.h"
 
+#include "platform/printers.h"
+
 #include <com/sun/star/awt/PrinterServer.hpp>
 #include <com/sun/star/awt/XPrinterServer2.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -66,7 +68,10 @@ void UnoDocumentBase::printWith(const Sequence<css::beans::PropertyValue>& optio
 {
     Reference<css::awt::XPrinterServer2> server = css::awt::PrinterServer::create(m_session->context());
     const auto names = server->getPrinterNames();
-    const OUString wanted = server->getDefaultPrinterName();
+    // The office reads the default printer once, when it starts; the print job may
+    // have switched it since, so the print system's own answer comes first.
+    const QString systemDefault = platform::defaultPrinter();
+    const OUString wanted = systemDefault.isEmpty() ? server->getDefaultPrinterName() : toOUString(systemDefault);
     bool known = false;
     for (const auto& n : names)
         known = known || n == wanted;

@@ -19,11 +19,6 @@ namespace quarrow::office::uno {
 
 namespace {
 
-QDateTime fileTime(const QString& path)
-{
-    return QFileInfo(path).lastModified();
-}
-
 // The tables of the main text, nested ones included: hits inside them belong to the
 // main text, hits in tables of headers, footers or frames do not.
 void collectTables(const Reference<css::text::XText>& text,
