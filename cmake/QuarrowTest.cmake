@@ -13,4 +13,9 @@ function(quarrow_add_test name)
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUARROW_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # Each office test drives at least one LibreOffice process: keep the machine from
+  # being swamped when ctest runs tests side by side.
+  if("office" IN_LIST T_LABELS)
+    set_tests_properties(${name} PROPERTIES PROCESSORS 2)
+  endif()
 endfunction()

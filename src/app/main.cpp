@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,12 @@ int main(int argc, char** argv)
     quarrow::office::uno::UnoOffice office;
     quarrow::app::ProgramServices services{dialogs, office};
     services.links = quarrow::app::LinkSettings::load(quarrow::app::LinkSettings::defaultFile());
+    // A run works on several documents at once, each worker with an office of its own;
+    // "quarrow.ini" may set how many ([engine] workers=N, 1 = one at a time).
+    services.moreOffices = [] { return std::make_unique<quarrow::office::uno::UnoOffice>(); };
+    services.workers = QSettings(quarrow::app::LinkSettings::defaultFile(), QSettings::IniFormat)
+                           .value(QStringLiteral("engine/workers"), 0)
+                           .toInt();
 
     quarrow::app::Program program(std::move(services));
     program.window().show();

@@ -20,8 +20,12 @@ namespace quarrow::app {
 
 Program::Program(ProgramServices services)
     : m_services(std::move(services)), m_officeThread(std::make_unique<printjob::OfficeThread>()),
-      m_runner(std::make_unique<engine::JobRunner>(m_services.office))
+      m_runner(m_services.moreOffices
+                   ? std::make_unique<engine::JobRunner>(m_services.office, m_services.moreOffices)
+                   : std::make_unique<engine::JobRunner>(m_services.office))
 {
+    if (m_services.moreOffices && m_services.workers > 0)
+        m_runner->setWorkerCount(m_services.workers);
     MainWindowServices windowServices{m_services.dialogs};
     windowServices.links = m_services.links;
     windowServices.openExternal = m_services.openExternal;

@@ -45,6 +45,12 @@ struct ProgramServices {
     QString presetsWorkbook = {};
     // Fill printer1 with the installed printers at start-up.
     bool listPrinters = true;
+    // Offices for the further workers of a find/replace run, made on first use; empty:
+    // every run works through `office` alone, one document at a time.
+    std::function<std::unique_ptr<office::Office>()> moreOffices = {};
+    // How many documents a run works on at once when moreOffices is set (0: one per
+    // processor core, at most 4).
+    int workers = 0;
 };
 
 // The composition root of the window program: the main window with every panel

@@ -154,13 +154,30 @@ void appendText(const Reference<css::text::XText>& text, QStringList& out)
     }
 }
 
+// A fixture must not fail a test because the office crashed under load (LibreOffice
+// now and then does while writing a presentation): when the office went away during
+// the write, one more attempt on a fresh office decides. Real errors stay errors.
+template <class F>
+void writeWithRetry(UnoSession& s, const QString& what, F&& fn)
+{
+    const quint64 generation = s.generation();
+    try {
+        s.call(what, fn);
+        return;
+    } catch (const OfficeError&) {
+        if (s.alive() && s.generation() == generation)
+            throw;
+    }
+    s.call(what, fn);
+}
+
 } // namespace
 
 void DocumentBuilder::writeWorkbook(const QString& path, const std::vector<SheetSpec>& sheets,
                                     const QString& password)
 {
     auto& s = *m_office.session();
-    s.call(QStringLiteral("write workbook"), [&] {
+    writeWithRetry(s, QStringLiteral("write workbook"), [&] {
         ScopedDoc d{s, s.createNew(DocKind::Spreadsheet)};
         Reference<css::sheet::XSpreadsheets> all =
             Reference<css::sheet::XSpreadsheetDocument>(d.doc, UNO_QUERY_THROW)->getSheets();
@@ -205,7 +222,7 @@ void DocumentBuilder::writeTextDocument(const QString& path, const TextDocumentS
                                         const QString& password)
 {
     auto& s = *m_office.session();
-    s.call(QStringLiteral("write text document"), [&] {
+    writeWithRetry(s, QStringLiteral("write text document"), [&] {
         ScopedDoc d{s, s.createNew(DocKind::Text)};
         Reference<css::text::XText> body = Reference<css::text::XTextDocument>(d.doc, UNO_QUERY_THROW)->getText();
         Reference<css::text::XTextRange> end = body->getEnd();
@@ -277,7 +294,7 @@ void DocumentBuilder::writePresentation(const QString& path, const std::vector<S
             throw OfficeError(QStringLiteral("cannot write a picture file"));
         f.write(reinterpret_cast<const char*>(kPng), sizeof kPng);
     }
-    s.call(QStringLiteral("write presentation"), [&] {
+    writeWithRetry(s, QStringLiteral("write presentation"), [&] {
         ScopedDoc d{s, s.createNew(DocKind::Presentation)};
         Reference<css::drawing::XDrawPages> pages =
             Reference<css::drawing::XDrawPagesSupplier>(d.doc, UNO_QUERY_THROW)->getDrawPages();
