@@ -22,6 +22,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -91,6 +94,10 @@ int main(int argc, char** argv)
 
     FixedFolderDialogs dialogs;
     dialogs.folder = root;
+    // Single rounds swing with the page cache and other load; the best of all rounds
+    // of each measure is the figure to compare.
+    qint64 bestWalks = std::numeric_limits<qint64>::max();
+    qint64 bestAddFolder = bestWalks;
     for (int round = 0; round < rounds; ++round) {
         const qint64 walks = bareWalks(root);
         QElapsedTimer searchTimer;
@@ -122,6 +129,10 @@ int main(int argc, char** argv)
                     round + 1, ms(walks), ms(searchOnly), static_cast<long long>(searched.found.size()),
                     ms(addFolder), added, double(addFolder) / double(walks),
                     ms(dropped), list->count(), double(dropped) / double(walks));
+        bestWalks = std::min(bestWalks, walks);
+        bestAddFolder = std::min(bestAddFolder, addFolder);
     }
+    std::printf("best of %d rounds: 添加目录 %.1f ms, three bare walks %.1f ms, ratio %.2f (target <= 2)\n", rounds,
+                ms(bestAddFolder), ms(bestWalks), double(bestAddFolder) / double(bestWalks));
     return 0;
 }
