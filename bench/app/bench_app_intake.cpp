@@ -22,10 +22,8 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <limits>
-
-#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <filesystem>
 
 namespace {
