@@ -10,7 +10,7 @@
 #include "keywords/sheetkind.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
-#include "printjob/driver/officethread.h"
+#include "office/officethread.h"
 #include "ui_mainwindow.h"
 
 #include <QEventLoop>
@@ -23,7 +23,7 @@ constexpr int kReplacePage = 1;
 } // namespace
 
 FindReplacePanel::FindReplacePanel(MainWindow& window, engine::JobRunner& runner, office::Office& office,
-                                   printjob::OfficeThread& officeThread, QObject* parent)
+                                   office::OfficeThread& officeThread, QObject* parent)
     : QObject(parent), m_window(window), m_runner(runner), m_office(office), m_officeThread(officeThread)
 {
     Ui::Form1& f = window.form();

@@ -8,12 +8,12 @@
 
 namespace quarrow::office {
 class Office;
+class OfficeThread;
 }
 namespace quarrow::engine {
 class JobRunner;
 }
 namespace quarrow::printjob {
-class OfficeThread;
 }
 
 namespace quarrow {
@@ -35,7 +35,7 @@ public:
     // its own worker during a run. Both run while the window takes no input, so the
     // office is never used from two threads at once.
     FindReplacePanel(MainWindow& window, engine::JobRunner& runner, office::Office& office,
-                     printjob::OfficeThread& officeThread, QObject* parent = nullptr);
+                     office::OfficeThread& officeThread, QObject* parent = nullptr);
 
     // "确定": returns when the run has ended; the window paints but takes no input meanwhile.
     void runJob();
@@ -56,7 +56,7 @@ private:
     MainWindow& m_window;
     engine::JobRunner& m_runner;
     office::Office& m_office;
-    printjob::OfficeThread& m_officeThread;
+    office::OfficeThread& m_officeThread;
     std::optional<QString> m_lastError;
 };
 

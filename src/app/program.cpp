@@ -7,7 +7,7 @@
 #include "platform/settingsstore.h"
 #include "printjob/driver/form2.h"
 #include "printjob/driver/jobadapters.h"
-#include "printjob/driver/officethread.h"
+#include "office/officethread.h"
 #include "printjob/driver/sheetoffice.h"
 #include "printjob/driver/sheetselection.h"
 #include "printjob/form3.h"
@@ -19,7 +19,7 @@
 namespace quarrow::app {
 
 Program::Program(ProgramServices services)
-    : m_services(std::move(services)), m_officeThread(std::make_unique<printjob::OfficeThread>()),
+    : m_services(std::move(services)), m_officeThread(std::make_unique<office::OfficeThread>()),
       m_runner(m_services.moreOffices
                    ? std::make_unique<engine::JobRunner>(m_services.office, m_services.moreOffices)
                    : std::make_unique<engine::JobRunner>(m_services.office))

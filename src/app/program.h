@@ -10,6 +10,7 @@
 
 namespace quarrow::office {
 class Office;
+class OfficeThread;
 }
 namespace quarrow::platform {
 class Dialogs;
@@ -18,7 +19,6 @@ namespace quarrow::engine {
 class JobRunner;
 }
 namespace quarrow::printjob {
-class OfficeThread;
 class Form2;
 class Form3;
 class PrinterPanel;
@@ -73,7 +73,7 @@ public:
 
 private:
     ProgramServices m_services;
-    std::unique_ptr<printjob::OfficeThread> m_officeThread;
+    std::unique_ptr<office::OfficeThread> m_officeThread;
     std::unique_ptr<engine::JobRunner> m_runner;
     std::unique_ptr<MainWindow> m_window;
     std::atomic<int> m_stopFlag{0};

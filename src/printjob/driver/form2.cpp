@@ -1,7 +1,7 @@
 #include "printjob/driver/form2.h"
 
 #include "platform/dialogs.h"
-#include "printjob/driver/officethread.h"
+#include "office/officethread.h"
 #include "printjob/driver/sheetrules.h"
 
 #include <QCloseEvent>
@@ -35,7 +35,7 @@ const QString kInitialPath = QStringLiteral("Text1");
 
 } // namespace
 
-Form2::Form2(office::Office& office, OfficeThread& thread, platform::Dialogs& dialogs, QString infoPath,
+Form2::Form2(office::Office& office, office::OfficeThread& thread, platform::Dialogs& dialogs, QString infoPath,
              PresetSink toMainLists, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), m_office(office), m_thread(thread),
       m_dialogs(dialogs), m_infoPath(std::move(infoPath)), m_toMainLists(std::move(toMainLists))

@@ -18,14 +18,13 @@ class QPushButton;
 
 namespace quarrow::office {
 class Office;
+class OfficeThread;
 }
 namespace quarrow::platform {
 class Dialogs;
 }
 
 namespace quarrow::printjob {
-
-class OfficeThread;
 
 class Form2 : public QWidget {
     Q_OBJECT
@@ -34,7 +33,7 @@ public:
 
     // `infoPath` is the presets workbook; `toMainLists` receives what a save appends
     // to List3 and List4 of the main window.
-    Form2(office::Office& office, OfficeThread& thread, platform::Dialogs& dialogs, QString infoPath,
+    Form2(office::Office& office, office::OfficeThread& thread, platform::Dialogs& dialogs, QString infoPath,
           PresetSink toMainLists, QWidget* parent = nullptr);
 
     // Shows the window centred on the screen.
@@ -50,7 +49,7 @@ protected:
 
 private:
     office::Office& m_office;
-    OfficeThread& m_thread;
+    office::OfficeThread& m_thread;
     platform::Dialogs& m_dialogs;
     QString m_infoPath;
     PresetSink m_toMainLists;

@@ -159,7 +159,7 @@ JobServices::Merged PanelJobServices::merge()
 
 // ---------------------------------------------------------------- PrintJobButton
 
-PrintJobButton::PrintJobButton(QWidget* mainRoot, office::Office& office, OfficeThread& thread, Form3& form3,
+PrintJobButton::PrintJobButton(QWidget* mainRoot, office::Office& office, office::OfficeThread& thread, Form3& form3,
                                std::atomic<int>& stopFlag, platform::Dialogs& dialogs,
                                std::function<QString()> pdfFolder, QObject* parent)
     : QObject(parent), m_window(mainRoot), m_progress(form3, stopFlag), m_services(std::move(pdfFolder)),

@@ -16,6 +16,9 @@
 
 class QWidget;
 
+namespace quarrow::office {
+class OfficeThread;
+}
 namespace quarrow::platform {
 class Dialogs;
 }
@@ -23,7 +26,6 @@ class Dialogs;
 namespace quarrow::printjob {
 
 class Form3;
-class OfficeThread;
 
 // The main window as the job sees it. `root` holds the controls List2, cpdf, plot,
 // onepdf, hecheng, cadmulu, onemulu, printer1, papersize, fangxiang, Check1, List4,
@@ -82,7 +84,7 @@ private:
 class PrintJobButton : public QObject {
     Q_OBJECT
 public:
-    PrintJobButton(QWidget* mainRoot, office::Office& office, OfficeThread& thread, Form3& form3,
+    PrintJobButton(QWidget* mainRoot, office::Office& office, office::OfficeThread& thread, Form3& form3,
                    std::atomic<int>& stopFlag, platform::Dialogs& dialogs,
                    std::function<QString()> pdfFolder, QObject* parent = nullptr);
     ~PrintJobButton() override;

@@ -2,7 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "printjob/driver/jobtexts.h"
-#include "printjob/driver/officethread.h"
+#include "office/officethread.h"
 #include "printjob/driver/sheetrules.h"
 
 #include <QCoreApplication>
@@ -70,7 +70,7 @@ struct PrintJobDriver::Settings {
     int orientation = 0;
 };
 
-PrintJobDriver::PrintJobDriver(office::Office& office, OfficeThread& thread, JobWindow& window,
+PrintJobDriver::PrintJobDriver(office::Office& office, office::OfficeThread& thread, JobWindow& window,
                                JobProgress& progress, JobServices& services, platform::Dialogs& dialogs)
     : m_office(office), m_thread(thread), m_window(window), m_progress(progress),
       m_services(services), m_dialogs(dialogs)

@@ -22,13 +22,14 @@
 #include <functional>
 #include <memory>
 
+namespace quarrow::office {
+class OfficeThread;
+}
 namespace quarrow::platform {
 class Dialogs;
 }
 
 namespace quarrow::printjob {
-
-class OfficeThread;
 
 enum class JobEnd {
     Busy,          // a job was already running; nothing done
@@ -56,7 +57,7 @@ bool isExcelPath(const QString& path);
 
 class PrintJobDriver {
 public:
-    PrintJobDriver(office::Office& office, OfficeThread& thread, JobWindow& window,
+    PrintJobDriver(office::Office& office, office::OfficeThread& thread, JobWindow& window,
                    JobProgress& progress, JobServices& services, platform::Dialogs& dialogs);
     ~PrintJobDriver();
     PrintJobDriver(const PrintJobDriver&) = delete;
@@ -79,7 +80,7 @@ private:
     void processAllEvents();
 
     office::Office& m_office;
-    OfficeThread& m_thread;
+    office::OfficeThread& m_thread;
     JobWindow& m_window;
     JobProgress& m_progress;
     JobServices& m_services;

@@ -1,7 +1,7 @@
 #include "printjob/driver/sheetselection.h"
 
 #include "platform/dialogs.h"
-#include "printjob/driver/officethread.h"
+#include "office/officethread.h"
 #include "printjob/driver/sheetrules.h"
 
 #include <QAbstractButton>
@@ -81,7 +81,7 @@ SheetSelectionWidgets SheetSelectionWidgets::find(QWidget* root)
     return w;
 }
 
-SheetSelection::SheetSelection(const SheetSelectionWidgets& widgets, office::Office& office, OfficeThread& thread,
+SheetSelection::SheetSelection(const SheetSelectionWidgets& widgets, office::Office& office, office::OfficeThread& thread,
                                platform::Dialogs& dialogs, QWidget* dialogParent, QObject* parent)
     : QObject(parent), m_w(widgets), m_office(office), m_thread(thread), m_dialogs(dialogs),
       m_dialogParent(dialogParent)

@@ -19,14 +19,13 @@ class QWidget;
 
 namespace quarrow::office {
 class Office;
+class OfficeThread;
 }
 namespace quarrow::platform {
 class Dialogs;
 }
 
 namespace quarrow::printjob {
-
-class OfficeThread;
 
 struct SheetSelectionWidgets {
     QCheckBox* check1 = nullptr;       // "按工作表名选择"
@@ -57,7 +56,7 @@ struct SheetSelectionWidgets {
 class SheetSelection : public QObject {
     Q_OBJECT
 public:
-    SheetSelection(const SheetSelectionWidgets& widgets, office::Office& office, OfficeThread& thread,
+    SheetSelection(const SheetSelectionWidgets& widgets, office::Office& office, office::OfficeThread& thread,
                    platform::Dialogs& dialogs, QWidget* dialogParent, QObject* parent = nullptr);
 
     // Start-up state: allsheet chosen, sheet000 filled with its 301 ticked entries
@@ -94,7 +93,7 @@ private:
 
     SheetSelectionWidgets m_w;
     office::Office& m_office;
-    OfficeThread& m_thread;
+    office::OfficeThread& m_thread;
     platform::Dialogs& m_dialogs;
     QPointer<QWidget> m_dialogParent;
 };

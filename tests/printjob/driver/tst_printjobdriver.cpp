@@ -5,7 +5,7 @@
 #include "recordingoffice.h"
 
 #include "printjob/driver/jobadapters.h"
-#include "printjob/driver/officethread.h"
+#include "office/officethread.h"
 #include "printjob/driver/printjobdriver.h"
 #include "printjob/form3.h"
 
@@ -103,7 +103,7 @@ QList<bool> ticks(std::initializer_list<int> ticked)
 struct Rig {
     RecordingOffice office;
     HookedOffice hooked{office};
-    OfficeThread thread;
+    office::OfficeThread thread;
     Events events;
     FakeWindow window{events};
     FakeProgress progress{events};
@@ -468,7 +468,7 @@ private Q_SLOTS:
     // While the office works the GUI thread keeps serving its events (painting, timers).
     void guiThreadServedDuringOfficeCalls()
     {
-        OfficeThread thread;
+        office::OfficeThread thread;
         int ticks = 0;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });

@@ -8,7 +8,7 @@
 #include "office/uno/unooffice.h"
 #include "platform/folders.h"
 #include "printjob/driver/jobadapters.h"
-#include "printjob/driver/officethread.h"
+#include "office/officethread.h"
 #include "printjob/driver/printjobdriver.h"
 #include "printjob/driver/sheetoffice.h"
 
@@ -69,7 +69,7 @@ class TestPrintJobOffice : public QObject {
     QTemporaryDir m_home;
     QString m_docs;
     std::unique_ptr<UnoOffice> m_office;
-    std::unique_ptr<OfficeThread> m_thread;
+    std::unique_ptr<office::OfficeThread> m_thread;
     // The six documents and the pages each one gives.
     QStringList m_six;
     QList<int> m_sixPages;
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(platform::folderExists(platform::autoSaveFolder()));
         m_docs = m_home.filePath("docs");
         QVERIFY(QDir().mkpath(m_docs));
-        m_thread = std::make_unique<OfficeThread>();
+        m_thread = std::make_unique<office::OfficeThread>();
         m_thread->run([&] { m_office = std::make_unique<UnoOffice>(); });
 
         m_six = {m_docs + "/a.xls", m_docs + "/b.xlsx", m_docs + "/c.doc", m_docs + "/d.docx",

@@ -8,7 +8,7 @@
 #include "office/uno/unooffice.h"
 #include "platform/printers.h"
 #include "printjob/driver/jobadapters.h"
-#include "printjob/driver/officethread.h"
+#include "office/officethread.h"
 #include "printjob/driver/printjobdriver.h"
 
 #include <QDeadlineTimer>
@@ -170,7 +170,7 @@ private Q_SLOTS:
     {
         const QString doc = m_dir.filePath("printme.docx");
         const QString book = m_dir.filePath("sheets.xlsx");
-        OfficeThread thread;
+        office::OfficeThread thread;
         std::unique_ptr<UnoOffice> office;
         QString error;
         // Started after the queue exists: the office takes its printer list at start.

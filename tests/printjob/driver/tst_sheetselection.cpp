@@ -6,7 +6,7 @@
 
 #include "printjob/driver/form2.h"
 #include "printjob/driver/jobadapters.h"
-#include "printjob/driver/officethread.h"
+#include "office/officethread.h"
 #include "printjob/driver/sheetselection.h"
 
 #include <QCheckBox>
@@ -101,7 +101,7 @@ struct Panel {
 
 struct Rig {
     RecordingOffice office;
-    OfficeThread thread;
+    office::OfficeThread thread;
     FakeDialogs dialogs;
     Panel panel;
     SheetSelection selection{SheetSelectionWidgets::find(&panel.root), office, thread, dialogs, &panel.root};

@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace quarrow::printjob {
+namespace quarrow::office {
 
 class OfficeThread {
 public:
@@ -63,4 +63,4 @@ private:
     QThreadPool m_pool;
 };
 
-} // namespace quarrow::printjob
+} // namespace quarrow::office
