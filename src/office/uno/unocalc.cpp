@@ -461,22 +461,23 @@ UnoWorkbook::UnoWorkbook(std::shared_ptr<UnoSession> session, Reference<css::lan
 {
 }
 
-namespace {
-Reference<css::container::XIndexAccess> sheetsOf(const Reference<css::lang::XComponent>& doc)
+const Reference<css::container::XIndexAccess>& UnoWorkbook::sheets()
 {
-    return Reference<css::container::XIndexAccess>(
-        Reference<css::sheet::XSpreadsheetDocument>(doc, UNO_QUERY_THROW)->getSheets(), UNO_QUERY_THROW);
+    if (!m_sheetAccess.is()) {
+        m_sheetAccess.set(Reference<css::sheet::XSpreadsheetDocument>(m_doc, UNO_QUERY_THROW)->getSheets(),
+                          UNO_QUERY_THROW);
+    }
+    return m_sheetAccess;
 }
-} // namespace
 
 int UnoWorkbook::worksheetCount()
 {
-    return call(QStringLiteral("Worksheets.Count"), [&] { return int(sheetsOf(m_doc)->getCount()); });
+    return call(QStringLiteral("Worksheets.Count"), [&] { return int(sheets()->getCount()); });
 }
 
 int UnoWorkbook::sheetCount()
 {
-    return call(QStringLiteral("Sheets.Count"), [&] { return int(sheetsOf(m_doc)->getCount()); });
+    return call(QStringLiteral("Sheets.Count"), [&] { return int(sheets()->getCount()); });
 }
 
 UnoWorksheet& UnoWorkbook::wrap(const Reference<css::sheet::XSpreadsheet>& sheet)
@@ -493,14 +494,14 @@ UnoWorksheet& UnoWorkbook::wrap(const Reference<css::sheet::XSpreadsheet>& sheet
 UnoWorksheet& UnoWorkbook::sheetAt(int index)
 {
     return call(QStringLiteral("Worksheets"), [&]() -> UnoWorksheet& {
-        const auto sheets = sheetsOf(m_doc);
-        if (index < 1 || index > sheets->getCount())
+        const auto& all = sheets();
+        if (index < 1 || index > all->getCount())
             throw OfficeError(QStringLiteral("Worksheets(%1): no such sheet").arg(index));
         // The interface never inserts, removes or moves sheets: a wrapper per position.
         if (m_byIndex.size() < size_t(index))
             m_byIndex.resize(index, nullptr);
         if (!m_byIndex[index - 1]) {
-            Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(index - 1), UNO_QUERY_THROW);
+            Reference<css::sheet::XSpreadsheet> sheet(all->getByIndex(index - 1), UNO_QUERY_THROW);
             m_byIndex[index - 1] = &wrap(sheet);
         }
         return *m_byIndex[index - 1];
@@ -553,15 +554,15 @@ void UnoWorkbook::activateSheet(UnoWorksheet& sheet)
 // Calc prints every visible sheet: the others are hidden while this one prints.
 void UnoWorkbook::printOnly(UnoWorksheet& sheet)
 {
-    const auto sheets = sheetsOf(m_doc);
+    const auto& all = sheets();
     Reference<css::util::XModifiable> modifiable(m_doc, UNO_QUERY);
     const bool wasModified = modifiable.is() && modifiable->isModified();
     std::vector<Reference<css::beans::XPropertySet>> hidden;
     Reference<css::beans::XPropertySet> target(sheet.sheet(), UNO_QUERY_THROW);
     if (!getProp<bool>(target, "IsVisible"))
         throw OfficeError(QStringLiteral("a hidden sheet cannot be printed"));
-    for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
-        Reference<css::beans::XPropertySet> s(sheets->getByIndex(i), UNO_QUERY_THROW);
+    for (sal_Int32 i = 0; i < all->getCount(); ++i) {
+        Reference<css::beans::XPropertySet> s(all->getByIndex(i), UNO_QUERY_THROW);
         if (s != target && getProp<bool>(s, "IsVisible")) {
             setProp(s, "IsVisible", false);
             hidden.push_back(s);

@@ -5,6 +5,8 @@
 #include "office/office.h"
 #include "office/uno/unodocument.h"
 
+#include <com/sun/star/container/XIndexAccess.hpp>
+
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 
 #include <map>
@@ -88,7 +90,11 @@ public:
 private:
     UnoWorksheet& sheetAt(int index);
     UnoWorksheet& wrap(const Reference<css::sheet::XSpreadsheet>& sheet);
+    const Reference<css::container::XIndexAccess>& sheets();
 
+    // The document's sheet container, asked for once: every round trip to the
+    // office counts when thousands of small workbooks are searched.
+    Reference<css::container::XIndexAccess> m_sheetAccess;
     std::vector<std::unique_ptr<UnoWorksheet>> m_sheets;
     std::vector<UnoWorksheet*> m_byIndex;
     UnoWorksheet* m_active = nullptr;

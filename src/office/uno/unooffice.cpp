@@ -56,4 +56,10 @@ void UnoOffice::hangNextCallForTesting(std::chrono::milliseconds duration)
     m_session->hangNextCall(duration);
 }
 
+void UnoOffice::handOverForTesting()
+{
+    m_session->ensureStarted();
+    m_session->markHandedOver();
+}
+
 } // namespace quarrow::office::uno

@@ -6,6 +6,10 @@
 // profile and reached over a pipe. The application objects it hands out are cheap
 // views on that process. Several UnoOffice objects may live side by side (one per
 // worker thread); each is used from one thread at a time, never the GUI thread.
+//
+// The office is started through quarrow-office-guard (from the program folder), which
+// stops it when this program ends, normally or by a crash, unless a document was
+// shown to the user: that office runs on until the user closes it.
 
 #include "office/office.h"
 
@@ -55,6 +59,9 @@ public:
     // Test hook: the next automation call first waits this long inside its time
     // limit, as if the office did not answer.
     void hangNextCallForTesting(std::chrono::milliseconds duration);
+    // Test hook: act as if a document had been shown to the user, so that the office
+    // outlives this object and this program.
+    void handOverForTesting();
 
     // For the document builder of this folder.
     const std::shared_ptr<UnoSession>& session() const { return m_session; }

@@ -13,7 +13,6 @@
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
-#include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/task/ErrorCodeRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionApprove.hpp>
@@ -33,11 +32,14 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <future>
 #include <vector>
 
@@ -49,6 +51,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const char* const kProgramDir = "/usr/lib/libreoffice/program";
+// In a profile whose office was handed to the user (it may still be running).
+const char* const kHandedOverMarker = "/quarrow-handed-over";
 
 // The local UNO runtime of this program: one for all sessions.
 Reference<css::uno::XComponentContext> localContext()
@@ -147,7 +151,7 @@ QString lockFilePath(const QString& path)
     return fi.absolutePath() + QStringLiteral("/.~lock.") + fi.fileName() + QLatin1Char('#');
 }
 
-QString officeVersion()
+QString readOfficeVersion()
 {
     QFile f(QStringLiteral("%1/../share/registry/main.xcd").arg(QLatin1String(kProgramDir)));
     if (!f.open(QIODevice::ReadOnly))
@@ -157,6 +161,33 @@ QString officeVersion()
         QStringLiteral("oor:name=\"ooSetupVersion\">\\s*<value>([^<]+)</value>"));
     const auto m = re.match(text);
     return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// Read once: main.xcd is large and every session seeds a profile.
+QString officeVersion()
+{
+    static const QString version = readOfficeVersion();
+    return version;
+}
+
+// The build id the office compares with the one its profile was set up with.
+QByteArray readOfficeBuildId()
+{
+    QFile f(QStringLiteral("%1/versionrc").arg(QLatin1String(kProgramDir)));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine().trimmed();
+        if (line.startsWith("buildid="))
+            return line.mid(8);
+    }
+    return {};
+}
+
+QByteArray officeBuildId()
+{
+    static const QByteArray id = readOfficeBuildId();
+    return id;
 }
 
 const char* serviceOf(DocKind kind)
@@ -177,6 +208,47 @@ QString kindName(DocKind kind)
     case DocKind::Presentation: return QStringLiteral("a presentation");
     }
     return {};
+}
+
+// quarrow-office-guard beside the running program; empty when it is missing.
+std::string guardProgram()
+{
+    static const std::string path = [] {
+        char exe[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0)
+            return std::string();
+        std::string dir(exe, size_t(n));
+        dir.resize(dir.rfind('/') + 1);
+        const std::string guard = dir + "quarrow-office-guard";
+        return ::access(guard.c_str(), X_OK) == 0 ? guard : std::string();
+    }();
+    return path;
+}
+
+// The first line the guard writes: the office's process id.
+pid_t readOfficePid(int fd)
+{
+    std::string text;
+    const auto until = Clock::now() + 10s;
+    while (text.find('\n') == std::string::npos && Clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        char buf[32];
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buf, size_t(got));
+    }
+    if (text.find('\n') == std::string::npos)
+        return -1;
+    return pid_t(std::atoi(text.c_str()));
 }
 
 bool envSet(const char* name)
@@ -222,6 +294,11 @@ UnoSession::UnoSession(UnoOfficeOptions options) : m_options(std::move(options))
     else
         m_headless = (!envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY"))
                      || qgetenv("QT_QPA_PLATFORM") == "offscreen";
+    // A profile handed to the user before may still belong to a running office:
+    // such a folder is not used again.
+    if (!m_options.profileDir.isEmpty()
+        && QFileInfo::exists(m_options.profileDir + QLatin1String(kHandedOverMarker)))
+        m_options.profileDir.clear();
     if (m_options.profileDir.isEmpty()) {
         QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quarrow-office-XXXXXX"));
         dir.setAutoRemove(false);
@@ -253,6 +330,17 @@ UnoSession::~UnoSession()
 
 void UnoSession::writeSeed() const
 {
+    // A profile without the office's build id makes the first start clear the
+    // extension cache and end with "restart me" (exit status 81): a second start,
+    // about as long as the first.
+    const QString buildIdFile = m_profileDir + QStringLiteral("/user/extensions/buildid");
+    const QByteArray buildId = officeBuildId();
+    if (!buildId.isEmpty() && !QFileInfo::exists(buildIdFile)) {
+        QDir().mkpath(m_profileDir + QStringLiteral("/user/extensions"));
+        QFile f(buildIdFile);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(buildId);
+    }
     const QString file = m_profileDir + QStringLiteral("/user/registrymodifications.xcu");
     if (QFileInfo::exists(file))
         return;
@@ -336,28 +424,63 @@ void UnoSession::startProcess()
 
         auto exited = std::make_shared<std::atomic<bool>>(false);
         auto status = std::make_shared<std::atomic<int>>(0);
+
+        // Through the guard when it is there (see officeguard.cpp); without it the
+        // office gets the death signal itself and cannot outlive this program.
+        const std::string guard = guardProgram();
+        int control[2] = {-1, -1};
+        int report[2] = {-1, -1};
+        if (!guard.empty()) {
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0
+                || ::pipe2(report, O_CLOEXEC) != 0) {
+                for (int fd : {control[0], control[1], report[0], report[1]})
+                    if (fd >= 0)
+                        ::close(fd);
+                throw OfficeError(QStringLiteral("the office could not be started (no pipe)"));
+            }
+            // A temporary profile is the guard's to remove when this program cannot
+            // (it crashed, or the office outlives it).
+            if (m_ownProfile)
+                args.insert(args.begin(), {"--profile", QFile::encodeName(m_profileDir).toStdString()});
+            args.insert(args.begin(), guard);
+        }
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+
         std::promise<pid_t> started;
         auto startedFuture = started.get_future();
-        // The death signal follows the thread that forks: this thread lives as long as
-        // the office (it waits for it), so the office never outlives us by accident.
-        std::thread launcher([args, exited, status, p = std::move(started)]() mutable {
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
+        // Without the guard the death signal follows the thread that forks: this thread
+        // lives as long as the office's parent (it waits for it).
+        std::thread launcher([argv, guarded = !guard.empty(), control, report, exited, status,
+                              p = std::move(started)]() mutable {
             const pid_t parent = ::getpid();
             const pid_t pid = ::fork();
             if (pid == 0) {
-                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-                if (::getppid() != parent)
-                    ::_exit(127);
-                ::setpgid(0, 0);
-                const int devnull = ::open("/dev/null", O_RDWR);
-                if (devnull >= 0) {
-                    ::dup2(devnull, 0);
-                    ::dup2(devnull, 1);
-                    ::dup2(devnull, 2);
+                // Only async-signal-safe calls from here on: this is a copy of a
+                // threaded process.
+                if (guarded) {
+                    ::dup2(control[0], 0);
+                    ::dup2(report[1], 1);
+                    const int devnull = ::open("/dev/null", O_RDWR);
+                    if (devnull >= 0)
+                        ::dup2(devnull, 2);
+                } else {
+                    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+                    if (::getppid() != parent)
+                        ::_exit(127);
+                    ::setpgid(0, 0);
+                    const int devnull = ::open("/dev/null", O_RDWR);
+                    if (devnull >= 0) {
+                        ::dup2(devnull, 0);
+                        ::dup2(devnull, 1);
+                        ::dup2(devnull, 2);
+                    }
                 }
+                // Nothing else of ours may live on in a process that can outlive us
+                // (another office's control socket least of all).
+                ::close_range(3, ~0U, 0);
                 ::execv(argv[0], argv.data());
                 ::_exit(127);
             }
@@ -372,10 +495,21 @@ void UnoSession::startProcess()
             *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
             *exited = true;
         });
-        const pid_t pid = startedFuture.get();
+        pid_t pid = startedFuture.get();
+        if (!guard.empty()) {
+            ::close(control[0]);
+            ::close(report[1]);
+            // The guard reports the office's id at once; nothing means it failed.
+            const pid_t office = pid > 0 ? readOfficePid(report[0]) : -1;
+            ::close(report[0]);
+            if (office <= 0 && pid > 0)
+                ::kill(pid, SIGKILL); // the launcher thread reaps it
+            pid = office > 0 ? office : -1;
+        }
         {
             std::lock_guard lock(m_processMutex);
             m_pid = pid;
+            m_control = guard.empty() ? -1 : control[1];
             m_exited = exited;
             m_exitStatus = status;
             m_launcher = std::move(launcher);
@@ -460,6 +594,9 @@ void UnoSession::dropDeadProcess()
         m_running = false;
         m_pid = 0;
     }
+    // The office is dead or dying: its guard may go too, leaving the profile to us.
+    sendControl("hold\n");
+    closeControl();
     if (launcher.joinable())
         launcher.join();
     if (m_bridge.is()) {
@@ -472,6 +609,7 @@ void UnoSession::dropDeadProcess()
     m_context = nullptr;
     m_detection = nullptr;
     m_filters = nullptr;
+    m_filterServices.clear();
     m_bridge = nullptr;
     m_bridgeListener = nullptr;
     for (const QString& path : std::as_const(m_openPaths))
@@ -484,9 +622,11 @@ void UnoSession::shutdown()
     if (!m_running)
         return;
     if (m_handedOver && !processGone()) {
-        // The user works with a document of this office now: leave it running.
-        // Its launcher thread keeps waiting for it (and keeps the death signal armed
-        // for when this program ends).
+        // The user works with a document of this office now: leave it running. Its
+        // guard was told to keep it; without a guard (missing program) the death
+        // signal, armed by the launcher thread that keeps waiting, still ends it
+        // with this program.
+        closeControl();
         std::lock_guard lock(m_processMutex);
         m_launcher.detach();
         m_running = false;
@@ -511,6 +651,39 @@ void UnoSession::shutdown()
             std::this_thread::sleep_for(5ms);
     }
     dropDeadProcess();
+}
+
+void UnoSession::markHandedOver()
+{
+    m_handedOver = true;
+    sendControl("keep\n");
+    if (!m_ownProfile) {
+        // A later office must not start on the profile of one the user still has.
+        QFile marker(m_profileDir + QLatin1String(kHandedOverMarker));
+        if (marker.open(QIODevice::WriteOnly))
+            marker.write("handed over to the user\n");
+    }
+}
+
+void UnoSession::sendControl(const char* message)
+{
+    std::lock_guard lock(m_processMutex);
+    if (m_control < 0)
+        return;
+    // A socket, not a pipe: a guard that is gone must not kill us with SIGPIPE.
+    ssize_t sent;
+    do {
+        sent = ::send(m_control, message, std::strlen(message), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+}
+
+void UnoSession::closeControl()
+{
+    std::lock_guard lock(m_processMutex);
+    if (m_control >= 0) {
+        ::close(m_control);
+        m_control = -1;
+    }
 }
 
 void UnoSession::waitHang()
@@ -646,13 +819,7 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
     }
     if (filter.isEmpty())
         throw OfficeError(QStringLiteral("no import filter for this file type (%1)").arg(toQString(type)));
-    const Reference<css::container::XNameAccess>& filters = m_filters;
-    Sequence<css::beans::PropertyValue> filterProps;
-    filters->getByName(filter) >>= filterProps;
-    OUString service;
-    for (const auto& p : std::as_const(filterProps))
-        if (p.Name == "DocumentService")
-            p.Value >>= service;
+    const OUString service = documentServiceOf(filter);
     const QString filterName = toQString(filter);
     // Anything at all reads as plain text: that is never the document asked for.
     if (type == "generic_Text" || filterName.startsWith(QLatin1String("Text"))
@@ -671,13 +838,27 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
         const QString why = handler->reason();
         throw OfficeError(why.isEmpty() ? QStringLiteral("the office could not open the file") : why);
     }
-    Reference<css::lang::XServiceInfo> info(doc, UNO_QUERY);
-    if (!info.is() || !info->supportsService(OUString::createFromAscii(serviceOf(kind)))) {
-        closeDocument(doc);
-        throw OfficeError(QStringLiteral("the file is not %1").arg(kindName(kind)));
-    }
+    // The office builds the filter's document service, checked above: asking the
+    // document again would only cost a round trip.
     registerOpen(path);
     return doc;
+}
+
+// A filter's document service never changes while the office runs: asked once.
+OUString UnoSession::documentServiceOf(const OUString& filter)
+{
+    const QString key = toQString(filter);
+    const auto cached = m_filterServices.constFind(key);
+    if (cached != m_filterServices.constEnd())
+        return toOUString(*cached);
+    Sequence<css::beans::PropertyValue> filterProps;
+    m_filters->getByName(filter) >>= filterProps;
+    OUString service;
+    for (const auto& p : std::as_const(filterProps))
+        if (p.Name == "DocumentService")
+            p.Value >>= service;
+    m_filterServices.insert(key, toQString(service));
+    return service;
 }
 
 Reference<css::lang::XComponent> UnoSession::createNew(DocKind kind)

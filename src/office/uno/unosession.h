@@ -16,6 +16,7 @@
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -64,8 +65,9 @@ public:
     void registerOpen(const QString& path);
     void unregisterOpen(const QString& path);
 
-    // A document was shown to the user: the process outlives this session.
-    void markHandedOver() { m_handedOver = true; }
+    // A document was shown to the user: the process outlives this session and this
+    // program, however it ends.
+    void markHandedOver();
 
     bool alive() const { return m_running && !processGone(); }
     void ensureStarted();
@@ -89,6 +91,9 @@ private:
     OfficeError failure(const QString& what, const QString& reason);
     void watchdogLoop();
     void writeSeed() const;
+    void sendControl(const char* message);
+    void closeControl();
+    OUString documentServiceOf(const OUString& filter);
 
     UnoOfficeOptions m_options;
     QString m_profileDir;
@@ -96,9 +101,13 @@ private:
     bool m_headless = true;
     bool m_handedOver = false;
 
-    // the process (pid written by its launcher thread)
+    // the office process; the launcher thread waits for its parent (the guard, or the
+    // office itself when the guard is missing)
     mutable std::mutex m_processMutex;
-    pid_t m_pid = 0;
+    pid_t m_pid = 0; // the office
+    // The office's guard reads this socket: "keep" on it keeps the office alive after
+    // the socket closes; without it the guard stops the office. -1: no guard.
+    int m_control = -1;
     std::thread m_launcher;
     std::shared_ptr<std::atomic<bool>> m_exited;
     std::shared_ptr<std::atomic<int>> m_exitStatus;
@@ -111,6 +120,7 @@ private:
     Reference<css::bridge::XBridge> m_bridge;
     Reference<css::uno::XInterface> m_detection;
     Reference<css::container::XNameAccess> m_filters;
+    QHash<QString, QString> m_filterServices; // filter name -> document service
     Reference<css::lang::XEventListener> m_bridgeListener;
     std::shared_ptr<std::atomic<bool>> m_bridgeDead;
 
