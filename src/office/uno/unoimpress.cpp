@@ -45,9 +45,12 @@ QString UnoShape::text()
 {
     if (!hasTextFrame())
         throw OfficeError(QStringLiteral("TextFrame.TextRange.Text: the shape has no text frame"));
-    return m_owner.guarded(QStringLiteral("TextFrame.TextRange.Text"), [&] {
-        return toQString(Reference<css::text::XText>(m_shape, UNO_QUERY_THROW)->getString());
-    });
+    if (!m_text) {
+        m_text = m_owner.guarded(QStringLiteral("TextFrame.TextRange.Text"), [&] {
+            return toQString(Reference<css::text::XText>(m_shape, UNO_QUERY_THROW)->getString());
+        });
+    }
+    return *m_text;
 }
 
 void UnoShape::setText(const QString& text)
@@ -55,30 +58,33 @@ void UnoShape::setText(const QString& text)
     UnoSession::checkText(text);
     if (!hasTextFrame())
         throw OfficeError(QStringLiteral("TextFrame.TextRange.Text: the shape has no text frame"));
+    m_text.reset();
     m_owner.guarded(QStringLiteral("TextFrame.TextRange.Text"), [&] {
         Reference<css::text::XText>(m_shape, UNO_QUERY_THROW)->setString(toOUString(text));
     });
+    m_text = text;
 }
 
 int UnoSlide::shapeCount()
 {
-    return m_owner.guarded(QStringLiteral("Shapes.Count"), [&] { return int(m_page->getCount()); });
+    if (!m_count)
+        m_count = m_owner.guarded(QStringLiteral("Shapes.Count"), [&] { return int(m_page->getCount()); });
+    return *m_count;
 }
 
 Shape& UnoSlide::shape(int index)
 {
-    return m_owner.guarded(QStringLiteral("Shapes.Item"), [&]() -> Shape& {
-        if (index < 1 || index > m_page->getCount())
-            throw OfficeError(QStringLiteral("Shapes(%1): no such shape").arg(index));
-        // Shapes are neither added nor removed through the interface: one wrapper per position.
-        if (m_shapes.size() < size_t(index))
-            m_shapes.resize(index);
-        if (!m_shapes[index - 1]) {
+    if (index < 1 || index > shapeCount())
+        throw OfficeError(QStringLiteral("Shapes(%1): no such shape").arg(index));
+    if (m_shapes.size() < size_t(index))
+        m_shapes.resize(index);
+    if (!m_shapes[index - 1]) {
+        m_owner.guarded(QStringLiteral("Shapes.Item"), [&] {
             Reference<css::drawing::XShape> s(m_page->getByIndex(index - 1), UNO_QUERY_THROW);
             m_shapes[index - 1] = std::make_unique<UnoShape>(m_owner, s);
-        }
-        return *m_shapes[index - 1];
-    });
+        });
+    }
+    return *m_shapes[index - 1];
 }
 
 UnoPresentation::UnoPresentation(std::shared_ptr<UnoSession> session,
@@ -89,27 +95,28 @@ UnoPresentation::UnoPresentation(std::shared_ptr<UnoSession> session,
 
 int UnoPresentation::slideCount()
 {
-    return call(QStringLiteral("Slides.Count"), [&] {
-        return int(Reference<css::drawing::XDrawPagesSupplier>(m_doc, UNO_QUERY_THROW)
-                       ->getDrawPages()
-                       ->getCount());
-    });
+    if (!m_slideCount) {
+        m_slideCount = call(QStringLiteral("Slides.Count"), [&] {
+            m_pages = Reference<css::drawing::XDrawPagesSupplier>(m_doc, UNO_QUERY_THROW)->getDrawPages();
+            return int(m_pages->getCount());
+        });
+    }
+    return *m_slideCount;
 }
 
 Slide& UnoPresentation::slide(int index)
 {
-    return call(QStringLiteral("Slides"), [&]() -> Slide& {
-        auto pages = Reference<css::drawing::XDrawPagesSupplier>(m_doc, UNO_QUERY_THROW)->getDrawPages();
-        if (index < 1 || index > pages->getCount())
-            throw OfficeError(QStringLiteral("Slides(%1): no such slide").arg(index));
-        if (m_slides.size() < size_t(index))
-            m_slides.resize(index);
-        if (!m_slides[index - 1]) {
-            Reference<css::drawing::XDrawPage> page(pages->getByIndex(index - 1), UNO_QUERY_THROW);
+    if (index < 1 || index > slideCount())
+        throw OfficeError(QStringLiteral("Slides(%1): no such slide").arg(index));
+    if (m_slides.size() < size_t(index))
+        m_slides.resize(index);
+    if (!m_slides[index - 1]) {
+        call(QStringLiteral("Slides"), [&] {
+            Reference<css::drawing::XDrawPage> page(m_pages->getByIndex(index - 1), UNO_QUERY_THROW);
             m_slides[index - 1] = std::make_unique<UnoSlide>(*this, page);
-        }
-        return *m_slides[index - 1];
-    });
+        });
+    }
+    return *m_slides[index - 1];
 }
 
 void UnoPresentation::save()

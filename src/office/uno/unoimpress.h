@@ -6,6 +6,7 @@
 #include "office/uno/unodocument.h"
 
 #include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 
 #include <memory>
@@ -31,6 +32,9 @@ private:
     UnoPresentation& m_owner;
     Reference<css::drawing::XShape> m_shape;
     std::optional<bool> m_hasTextFrame;
+    // The whole text as last read or written: every change of it goes through setText,
+    // and a run reads each shape once per keyword row - one round trip saved each time.
+    std::optional<QString> m_text;
 };
 
 class UnoSlide final : public Slide {
@@ -44,6 +48,9 @@ public:
 private:
     UnoPresentation& m_owner;
     Reference<css::drawing::XDrawPage> m_page;
+    // Shapes are neither added nor removed through the interface: one wrapper per
+    // position, and the count asked for once.
+    std::optional<int> m_count;
     std::vector<std::unique_ptr<UnoShape>> m_shapes;
 };
 
@@ -64,6 +71,9 @@ public:
     auto guarded(const QString& what, F&& fn) -> decltype(fn()) { return call(what, std::forward<F>(fn)); }
 
 private:
+    // Slides are neither added nor removed through the interface either.
+    Reference<css::drawing::XDrawPages> m_pages;
+    std::optional<int> m_slideCount;
     std::vector<std::unique_ptr<UnoSlide>> m_slides;
     PrintOptions m_printOptions;
 };
