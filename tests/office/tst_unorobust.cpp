@@ -296,7 +296,8 @@ private Q_SLOTS:
         }
         QVERIFY(timer.elapsed() < 5000);
         m_office->setCallTimeLimit(120s);
-        QVERIFY(::kill(pid_t(pid), 0) != 0); // the hung office is gone
+        // the hung office is gone (its guard reaps it a moment after the kill)
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 5000);
         checkStillWorks();
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral(".~lock.good.xls#"))));
     }
