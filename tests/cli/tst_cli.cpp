@@ -207,7 +207,8 @@ private Q_SLOTS:
         QCOMPARE(many.err, one.err);
         QCOMPARE(one.out.count('\n'), 8 * 3 + 1);
         QVERIFY(made <= 2); // one office per further worker at most
-        QVERIFY(!first.log().isEmpty());
+        // Which worker takes which document is up to the scheduler: under load the
+        // borrowed office may get none, so only the output is compared.
     }
 
     void foldersExpandLikeAddFolderAndFilesKeepTheirOrder()
