@@ -1,8 +1,7 @@
 // Excel members on the real office: find/replace semantics, cells, used range,
 // page setup per sheet, PDF export, saving in the workbook's own format.
 
-#include "office/uno/documentbuilder.h"
-#include "office/uno/unooffice.h"
+#include "officetestcase.h"
 #include "officetestutil.h"
 
 #include <QTemporaryDir>
@@ -13,14 +12,10 @@ using namespace quarrow::office;
 using namespace quarrow::office::uno;
 using namespace quarrow::officetest;
 
-class TestUnoCalc : public QObject {
+class TestUnoCalc : public OfficeTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<UnoOffice> m_office;
-    std::unique_ptr<DocumentBuilder> m_builder;
-    QTemporaryDir m_dir;
-
     QString makeSearchBook(const QString& ext)
     {
         const QString path = m_dir.filePath(QStringLiteral("search.") + ext);
@@ -37,17 +32,12 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_office = std::make_unique<UnoOffice>();
-        m_builder = std::make_unique<DocumentBuilder>(*m_office);
+        QVERIFY(startOffice());
     }
 
     void cleanupTestCase()
     {
-        m_builder.reset();
-        m_office.reset();
-        // no lock file is left behind
-        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".~lock*")}, QDir::Hidden | QDir::Files).size(), 0);
+        QCOMPARE(stopOffice(), 0); // no lock file is left behind
     }
 
     void find_data()

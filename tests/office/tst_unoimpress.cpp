@@ -1,8 +1,7 @@
 // PowerPoint members on the real office: shapes and their text frames, whole-text
 // writes that survive saving, PDF export.
 
-#include "office/uno/documentbuilder.h"
-#include "office/uno/unooffice.h"
+#include "officetestcase.h"
 #include "officetestutil.h"
 
 #include <QTemporaryDir>
@@ -13,14 +12,10 @@ using namespace quarrow::office;
 using namespace quarrow::office::uno;
 using namespace quarrow::officetest;
 
-class TestUnoImpress : public QObject {
+class TestUnoImpress : public OfficeTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<UnoOffice> m_office;
-    std::unique_ptr<DocumentBuilder> m_builder;
-    QTemporaryDir m_dir;
-
     QString makeDeck(const QString& ext)
     {
         const QString path = m_dir.filePath(QStringLiteral("deck.") + ext);
@@ -43,16 +38,12 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_office = std::make_unique<UnoOffice>();
-        m_builder = std::make_unique<DocumentBuilder>(*m_office);
+        QVERIFY(startOffice());
     }
 
     void cleanupTestCase()
     {
-        m_builder.reset();
-        m_office.reset();
-        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".~lock*")}, QDir::Hidden | QDir::Files).size(), 0);
+        QCOMPARE(stopOffice(), 0); // no lock file is left behind
     }
 
     void shapes_data()

@@ -1,8 +1,7 @@
 // Bad input and a failing office: every case ends as OfficeError with a reason,
 // within seconds, without changing the file, and the next document works.
 
-#include "office/uno/documentbuilder.h"
-#include "office/uno/unooffice.h"
+#include "officetestcase.h"
 #include "officetestutil.h"
 
 #include <QElapsedTimer>
@@ -29,22 +28,12 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-WordFind findOf(const QString& text)
-{
-    WordFind f;
-    f.text = text;
-    f.replacementText = text;
-    return f;
-}
 } // namespace
 
-class TestUnoRobust : public QObject {
+class TestUnoRobust : public OfficeTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<UnoOffice> m_office;
-    std::unique_ptr<DocumentBuilder> m_builder;
-    QTemporaryDir m_dir;
     QString m_goodDocx;
     QString m_goodXls;
     QString m_goodPpt;
@@ -63,9 +52,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_office = std::make_unique<UnoOffice>();
-        m_builder = std::make_unique<DocumentBuilder>(*m_office);
+        QVERIFY(startOffice());
         m_goodDocx = m_dir.filePath(QStringLiteral("good.docx"));
         m_goodXls = m_dir.filePath(QStringLiteral("good.xls"));
         m_goodPpt = m_dir.filePath(QStringLiteral("good.ppt"));
@@ -76,8 +63,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        m_builder.reset();
-        m_office.reset();
+        stopOffice();
     }
 
     void badFiles_data()

@@ -1,8 +1,7 @@
 // Word members on the real office: find on the main text only, case, whole word,
 // width, replace that survives saving, the format kept, find mode changing nothing.
 
-#include "office/uno/documentbuilder.h"
-#include "office/uno/unooffice.h"
+#include "officetestcase.h"
 #include "officetestutil.h"
 
 #include <QTemporaryDir>
@@ -13,24 +12,10 @@ using namespace quarrow::office;
 using namespace quarrow::office::uno;
 using namespace quarrow::officetest;
 
-namespace {
-WordFind findOf(const QString& text, const QString& replacement)
-{
-    WordFind f;
-    f.text = text;
-    f.replacementText = replacement;
-    return f;
-}
-} // namespace
-
-class TestUnoWriter : public QObject {
+class TestUnoWriter : public OfficeTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<UnoOffice> m_office;
-    std::unique_ptr<DocumentBuilder> m_builder;
-    QTemporaryDir m_dir;
-
     TextDocumentSpec richSpec()
     {
         TextDocumentSpec spec;
@@ -48,16 +33,12 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_office = std::make_unique<UnoOffice>();
-        m_builder = std::make_unique<DocumentBuilder>(*m_office);
+        QVERIFY(startOffice());
     }
 
     void cleanupTestCase()
     {
-        m_builder.reset();
-        m_office.reset();
-        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".~lock*")}, QDir::Hidden | QDir::Files).size(), 0);
+        QCOMPARE(stopOffice(), 0); // no lock file is left behind
     }
 
     void findMainTextOnly_data()

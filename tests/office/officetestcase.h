@@ -1,0 +1,57 @@
+#pragma once
+
+// The frame every office test shares: one real office for the whole test case, the
+// document builder on it, and a temporary folder for the documents.
+
+#include "office/office.h"
+#include "office/uno/documentbuilder.h"
+#include "office/uno/unooffice.h"
+
+#include <QDir>
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace quarrow::officetest {
+
+// No slots of its own: each test case keeps its initTestCase / cleanupTestCase.
+class OfficeTestCase : public QObject {
+protected:
+    // initTestCase: false when the temporary folder could not be made.
+    bool startOffice()
+    {
+        if (!m_dir.isValid())
+            return false;
+        m_office = std::make_unique<office::uno::UnoOffice>();
+        m_builder = std::make_unique<office::uno::DocumentBuilder>(*m_office);
+        return true;
+    }
+
+    // cleanupTestCase: the office ends; returns how many lock files it left behind.
+    qsizetype stopOffice()
+    {
+        m_builder.reset();
+        m_office.reset();
+        return QDir(m_dir.path()).entryList({QStringLiteral(".~lock*")}, QDir::Hidden | QDir::Files).size();
+    }
+
+    std::unique_ptr<office::uno::UnoOffice> m_office;
+    std::unique_ptr<office::uno::DocumentBuilder> m_builder;
+    QTemporaryDir m_dir;
+};
+
+// Word's Find settings of the procedures; find mode replaces a text by itself.
+inline office::WordFind findOf(const QString& text, const QString& replacement)
+{
+    office::WordFind f;
+    f.text = text;
+    f.replacementText = replacement;
+    return f;
+}
+inline office::WordFind findOf(const QString& text)
+{
+    return findOf(text, text);
+}
+
+} // namespace quarrow::officetest
