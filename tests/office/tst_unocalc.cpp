@@ -91,7 +91,11 @@ private Q_SLOTS:
         {
             auto excel = m_office->startExcel();
             Workbook& book = excel->open(path);
+            QVERIFY(book.worksheet(2).find(QStringLiteral("beta")));
             book.worksheet(2).replace(QStringLiteral("BETA"), QStringLiteral("delta"));
+            // a find after the replace sees the replaced text
+            QVERIFY(!book.worksheet(2).find(QStringLiteral("beta")));
+            QVERIFY(book.worksheet(2).find(QStringLiteral("delta")));
             book.worksheet(1).replace(12.5, 13.0);
             book.worksheet(4).replace(QStringLiteral("hidden"), QStringLiteral("shown"));
             excel->activeWorkbook().save();
@@ -117,6 +121,7 @@ private Q_SLOTS:
         auto excel = m_office->startExcel();
         Workbook& book = excel->open(path);
         Worksheet& s = book.worksheet(1);
+        QVERIFY(!s.find(QStringLiteral("text")));
         s.setCell(1, 1, QStringLiteral("text 中文"));
         s.setCell(2, 1, 12.5);
         s.setCell(3, 2, QStringLiteral("12"));
@@ -130,8 +135,13 @@ private Q_SLOTS:
         s.clearRange(QStringLiteral("A1:A5"));
         QVERIFY(isEmpty(s.cell(1, 1)));
         QCOMPARE(s.cell(3, 2), CellValue(QStringLiteral("12")));
+        // a cell written outside the used area searched before is found
+        QVERIFY(!s.find(QStringLiteral("far")));
+        s.setCell(40, 6, QStringLiteral("far away"));
+        QVERIFY(s.find(QStringLiteral("far")));
         s.clear();
         QVERIFY(isEmpty(s.cell(3, 2)));
+        QVERIFY(!s.find(QStringLiteral("far")));
         QCOMPARE(s.name(), QStringLiteral("S"));
         QVERIFY_THROWS_EXCEPTION(OfficeError, s.cell(0, 1));
         QVERIFY_THROWS_EXCEPTION(OfficeError, book.worksheet(3));

@@ -225,16 +225,14 @@ void UnoPageSetup::setPaperSize(int code)
 
 // ------------------------------------------------------------------ worksheet
 
-UnoWorksheet::UnoWorksheet(UnoWorkbook& book, Reference<css::sheet::XSpreadsheet> sheet)
-    : m_book(book), m_sheet(std::move(sheet))
+UnoWorksheet::UnoWorksheet(UnoWorkbook& book, Reference<css::sheet::XSpreadsheet> sheet, OUString name)
+    : m_book(book), m_sheet(std::move(sheet)), m_name(std::move(name))
 {
 }
 
 QString UnoWorksheet::name()
 {
-    return call(QStringLiteral("Worksheet.Name"), [&] {
-        return toQString(Reference<css::container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
-    });
+    return call(QStringLiteral("Worksheet.Name"), [&] { return toQString(m_name); });
 }
 
 void UnoWorksheet::activate()
@@ -255,7 +253,7 @@ void UnoWorksheet::setVisible(bool visible)
         Reference<css::beans::XPropertySet> me(m_sheet, UNO_QUERY_THROW);
         if (!visible && getProp<bool>(me, "IsVisible")) {
             // As in Excel, a workbook keeps at least one visible sheet.
-            const OUString myName = Reference<css::container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName();
+            const OUString& myName = m_name;
             const auto sheets = Reference<css::container::XIndexAccess>(
                 Reference<css::sheet::XSpreadsheetDocument>(m_book.component(), UNO_QUERY_THROW)->getSheets(),
                 UNO_QUERY_THROW);
@@ -274,7 +272,7 @@ void UnoWorksheet::setVisible(bool visible)
 }
 
 namespace {
-Reference<css::sheet::XSheetCellCursor> usedArea(const Reference<css::sheet::XSpreadsheet>& sheet)
+Reference<css::sheet::XSheetCellCursor> usedAreaCursor(const Reference<css::sheet::XSpreadsheet>& sheet)
 {
     Reference<css::sheet::XSheetCellCursor> cursor = sheet->createCursor();
     Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
@@ -283,22 +281,33 @@ Reference<css::sheet::XSheetCellCursor> usedArea(const Reference<css::sheet::XSp
     return cursor;
 }
 
-void describeExcelSearch(const Reference<css::util::XSearchDescriptor>& d, const QString& what)
+// Excel's Find and Replace without options: contents, any case, part of a cell,
+// '*' and '?' as wildcards.
+const Reference<css::util::XSearchDescriptor>& excelSearch(ReusedSearch& search,
+                                                             const Reference<css::uno::XInterface>& source,
+                                                             const QString& what)
 {
-    d->setSearchString(excelPatternToCalc(what));
-    Reference<css::beans::XPropertySet> p(d, UNO_QUERY_THROW);
-    setProp(p, "SearchCaseSensitive", false);
-    setProp(p, "SearchWords", false);
-    setProp(p, "SearchType", sal_Int16(0));
-    setProp(p, "SearchRegularExpression", false);
-    setProp(p, "SearchWildcard", true);
+    return search.prepare(source,
+                          {{"SearchCaseSensitive", Any(false)},
+                           {"SearchWords", Any(false)},
+                           {"SearchType", Any(sal_Int16(0))},
+                           {"SearchRegularExpression", Any(false)},
+                           {"SearchWildcard", Any(true)}},
+                          excelPatternToCalc(what));
 }
 } // namespace
+
+const Reference<css::util::XSearchable>& UnoWorksheet::usedArea()
+{
+    if (!m_usedArea.is())
+        m_usedArea.set(usedAreaCursor(m_sheet), UNO_QUERY_THROW);
+    return m_usedArea;
+}
 
 int UnoWorksheet::usedRowCount()
 {
     return call(QStringLiteral("UsedRange.Rows.Count"), [&] {
-        const auto address = Reference<css::sheet::XCellRangeAddressable>(usedArea(m_sheet), UNO_QUERY_THROW)
+        const auto address = Reference<css::sheet::XCellRangeAddressable>(usedAreaCursor(m_sheet), UNO_QUERY_THROW)
                                  ->getRangeAddress();
         return static_cast<int>(address.EndRow - address.StartRow + 1);
     });
@@ -310,10 +319,8 @@ bool UnoWorksheet::find(const CellValue& what)
     if (text.isEmpty())
         return false;
     return call(QStringLiteral("UsedRange.Find"), [&] {
-        Reference<css::util::XSearchable> searchable(usedArea(m_sheet), UNO_QUERY_THROW);
-        Reference<css::util::XSearchDescriptor> d = searchable->createSearchDescriptor();
-        describeExcelSearch(d, text);
-        return searchable->findFirst(d).is();
+        const auto& searchable = usedArea();
+        return searchable->findFirst(excelSearch(m_book.search(), searchable, text)).is();
     });
 }
 
@@ -324,11 +331,12 @@ void UnoWorksheet::replace(const CellValue& what, const CellValue& replacement)
     if (text.isEmpty())
         return;
     call(QStringLiteral("Cells.Replace"), [&] {
-        Reference<css::util::XReplaceable> replaceable(m_sheet, UNO_QUERY_THROW);
-        Reference<css::util::XReplaceDescriptor> d = replaceable->createReplaceDescriptor();
-        describeExcelSearch(Reference<css::util::XSearchDescriptor>(d.get()), text);
-        d->setReplaceString(toOUString(with));
-        replaceable->replaceAll(Reference<css::util::XSearchDescriptor>(d.get()));
+        if (!m_replaceable.is())
+            m_replaceable.set(m_sheet, UNO_QUERY_THROW);
+        ReusedSearch& search = m_book.search();
+        const auto& d = excelSearch(search, m_replaceable, text);
+        search.setReplacement(toOUString(with));
+        m_replaceable->replaceAll(d);
     });
 }
 
@@ -361,6 +369,7 @@ void UnoWorksheet::setCell(int row, int column, const CellValue& value)
         throw OfficeError(QStringLiteral("Cells(%1, %2): no such cell").arg(row).arg(column));
     if (const auto* s = std::get_if<QString>(&value))
         UnoSession::checkText(*s);
+    m_usedArea = nullptr;
     call(QStringLiteral("Cells"), [&] {
         Reference<css::table::XCell> c = m_sheet->getCellByPosition(column - 1, row - 1);
         if (const auto* d = std::get_if<double>(&value)) {
@@ -385,6 +394,7 @@ const sal_Int32 kClearAll = CellFlags::VALUE | CellFlags::DATETIME | CellFlags::
 
 void UnoWorksheet::clear()
 {
+    m_usedArea = nullptr;
     call(QStringLiteral("Cells.Clear"), [&] {
         Reference<css::sheet::XSheetOperation>(m_sheet, UNO_QUERY_THROW)->clearContents(kClearAll);
     });
@@ -393,6 +403,7 @@ void UnoWorksheet::clear()
 void UnoWorksheet::clearRange(const QString& a1Range)
 {
     UnoSession::checkText(a1Range);
+    m_usedArea = nullptr;
     call(QStringLiteral("Range.Clear"), [&] {
         Reference<css::sheet::XSheetOperation>(m_sheet->getCellRangeByName(toOUString(a1Range)),
                                                UNO_QUERY_THROW)
@@ -418,7 +429,7 @@ Reference<css::beans::XPropertySet> UnoWorksheet::pageStyle(bool forWriting)
     Reference<css::beans::XPropertySet> style(styles->getByName(styleName), UNO_QUERY_THROW);
     if (!forWriting)
         return style;
-    const OUString myName = Reference<css::container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName();
+    const OUString& myName = m_name;
     const auto sheets = Reference<css::container::XIndexAccess>(
         Reference<css::sheet::XSpreadsheetDocument>(doc, UNO_QUERY_THROW)->getSheets(), UNO_QUERY_THROW);
     bool shared = false;
@@ -470,24 +481,31 @@ const Reference<css::container::XIndexAccess>& UnoWorkbook::sheets()
     return m_sheetAccess;
 }
 
+int UnoWorkbook::sheetTotal()
+{
+    if (m_sheetCount < 0)
+        m_sheetCount = int(sheets()->getCount());
+    return m_sheetCount;
+}
+
 int UnoWorkbook::worksheetCount()
 {
-    return call(QStringLiteral("Worksheets.Count"), [&] { return int(sheets()->getCount()); });
+    return call(QStringLiteral("Worksheets.Count"), [&] { return sheetTotal(); });
 }
 
 int UnoWorkbook::sheetCount()
 {
-    return call(QStringLiteral("Sheets.Count"), [&] { return int(sheets()->getCount()); });
+    return call(QStringLiteral("Sheets.Count"), [&] { return sheetTotal(); });
 }
 
 UnoWorksheet& UnoWorkbook::wrap(const Reference<css::sheet::XSpreadsheet>& sheet)
 {
     // Calc makes a new object for every access to a sheet: match by name.
-    const OUString name = Reference<css::container::XNamed>(sheet, UNO_QUERY_THROW)->getName();
+    OUString name = Reference<css::container::XNamed>(sheet, UNO_QUERY_THROW)->getName();
     for (auto& s : m_sheets)
-        if (Reference<css::container::XNamed>(s->sheet(), UNO_QUERY_THROW)->getName() == name)
+        if (s->sheetName() == name)
             return *s;
-    m_sheets.push_back(std::make_unique<UnoWorksheet>(*this, sheet));
+    m_sheets.push_back(std::make_unique<UnoWorksheet>(*this, sheet, std::move(name)));
     return *m_sheets.back();
 }
 
@@ -495,7 +513,7 @@ UnoWorksheet& UnoWorkbook::sheetAt(int index)
 {
     return call(QStringLiteral("Worksheets"), [&]() -> UnoWorksheet& {
         const auto& all = sheets();
-        if (index < 1 || index > all->getCount())
+        if (index < 1 || index > sheetTotal())
             throw OfficeError(QStringLiteral("Worksheets(%1): no such sheet").arg(index));
         // The interface never inserts, removes or moves sheets: a wrapper per position.
         if (m_byIndex.size() < size_t(index))

@@ -8,6 +8,8 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/util/XReplaceable.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
 
 #include <map>
 #include <memory>
@@ -36,7 +38,7 @@ private:
 
 class UnoWorksheet final : public Worksheet {
 public:
-    UnoWorksheet(UnoWorkbook& book, Reference<css::sheet::XSpreadsheet> sheet);
+    UnoWorksheet(UnoWorkbook& book, Reference<css::sheet::XSpreadsheet> sheet, OUString name);
     QString name() override;
     void activate() override;
     bool isVisible() override;
@@ -52,14 +54,23 @@ public:
     void printOut() override;
 
     const Reference<css::sheet::XSpreadsheet>& sheet() const { return m_sheet; }
+    // Sheets are never renamed through this interface: the name is asked once.
+    const OUString& sheetName() const { return m_name; }
     // The page style of this sheet for reading, or its own copy for changing.
     Reference<css::beans::XPropertySet> pageStyle(bool forWriting);
     template <class F>
     auto call(const QString& what, F&& fn) -> decltype(fn());
 
 private:
+    const Reference<css::util::XSearchable>& usedArea();
+
     UnoWorkbook& m_book;
     Reference<css::sheet::XSpreadsheet> m_sheet;
+    OUString m_name;
+    // The used area as searched by Find, kept until a cell of this sheet is written
+    // (a replace never widens it); procedures search every sheet once per keyword.
+    Reference<css::util::XSearchable> m_usedArea;
+    Reference<css::util::XReplaceable> m_replaceable;
     UnoPageSetup m_pageSetup{*this};
 };
 
@@ -86,15 +97,18 @@ public:
     void printOnly(UnoWorksheet& sheet);
     template <class F>
     auto guarded(const QString& what, F&& fn) -> decltype(fn()) { return call(what, std::forward<F>(fn)); }
+    ReusedSearch& search() { return m_session->search(DocKind::Spreadsheet); }
 
 private:
     UnoWorksheet& sheetAt(int index);
     UnoWorksheet& wrap(const Reference<css::sheet::XSpreadsheet>& sheet);
     const Reference<css::container::XIndexAccess>& sheets();
+    int sheetTotal();
 
     // The document's sheet container, asked for once: every round trip to the
     // office counts when thousands of small workbooks are searched.
     Reference<css::container::XIndexAccess> m_sheetAccess;
+    int m_sheetCount = -1; // sheets are never added or removed through this interface
     std::vector<std::unique_ptr<UnoWorksheet>> m_sheets;
     std::vector<UnoWorksheet*> m_byIndex;
     UnoWorksheet* m_active = nullptr;

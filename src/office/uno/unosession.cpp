@@ -610,6 +610,8 @@ void UnoSession::dropDeadProcess()
     m_detection = nullptr;
     m_filters = nullptr;
     m_filterServices.clear();
+    m_calcSearch.reset();
+    m_writerSearch.reset();
     m_bridge = nullptr;
     m_bridgeListener = nullptr;
     for (const QString& path : std::as_const(m_openPaths))
@@ -634,6 +636,8 @@ void UnoSession::shutdown()
         m_context = nullptr;
         m_detection = nullptr;
         m_filters = nullptr;
+        m_calcSearch.reset();
+        m_writerSearch.reset();
         m_bridge = nullptr;
         m_bridgeListener = nullptr;
         return;

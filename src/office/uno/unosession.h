@@ -6,6 +6,7 @@
 
 #include "office/officeerror.h"
 #include "office/uno/unooffice.h"
+#include "office/uno/unosearch.h"
 #include "office/uno/unoutil.h"
 
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -53,6 +54,8 @@ public:
     const Reference<css::uno::XComponentContext>& context() const { return m_context; }
     const Reference<css::frame::XDesktop2>& desktop() const { return m_desktop; }
     bool headless() const { return m_headless; }
+    // The search descriptor of the application of that kind, for this office's life.
+    ReusedSearch& search(DocKind kind) { return kind == DocKind::Spreadsheet ? m_calcSearch : m_writerSearch; }
 
     // Inside call(): load a document of the given kind (hidden, no macros, no link
     // updates, failing on every question).
@@ -121,6 +124,8 @@ private:
     Reference<css::uno::XInterface> m_detection;
     Reference<css::container::XNameAccess> m_filters;
     QHash<QString, QString> m_filterServices; // filter name -> document service
+    ReusedSearch m_calcSearch;
+    ReusedSearch m_writerSearch;
     Reference<css::lang::XEventListener> m_bridgeListener;
     std::shared_ptr<std::atomic<bool>> m_bridgeDead;
 

@@ -59,17 +59,21 @@ bool UnoWordDocument::execute(const WordFind& find, WordReplace replace)
     if (find.text.isEmpty())
         return false;
     return call(QStringLiteral("Find.Execute"), [&] {
-        Reference<css::util::XReplaceable> replaceable(m_doc, UNO_QUERY_THROW);
-        Reference<css::util::XReplaceDescriptor> d = replaceable->createReplaceDescriptor();
-        d->setSearchString(toOUString(find.text));
-        Reference<css::beans::XPropertySet> p(d, UNO_QUERY_THROW);
-        setProp(p, "SearchCaseSensitive", find.matchCase);
-        setProp(p, "SearchWords", find.matchWholeWord);
-        setProp(p, "SearchRegularExpression", false);
-        setProp(p, "SearchSimilarity", false);
-        setProp(p, "SearchStyles", false);
-        const Reference<css::text::XText> body =
-            Reference<css::text::XTextDocument>(m_doc, UNO_QUERY_THROW)->getText();
+        if (!m_replaceable.is()) {
+            m_replaceable.set(m_doc, UNO_QUERY_THROW);
+            m_body = Reference<css::text::XTextDocument>(m_doc, UNO_QUERY_THROW)->getText();
+        }
+        const Reference<css::util::XReplaceable>& replaceable = m_replaceable;
+        const Reference<css::text::XText>& body = m_body;
+        const Reference<css::util::XSearchDescriptor>& search =
+            m_session->search(DocKind::Text)
+                .prepare(replaceable,
+                         {{"SearchCaseSensitive", Any(find.matchCase)},
+                          {"SearchWords", Any(find.matchWholeWord)},
+                          {"SearchRegularExpression", Any(false)},
+                          {"SearchSimilarity", Any(false)},
+                          {"SearchStyles", Any(false)}},
+                         toOUString(find.text));
         std::vector<Reference<css::text::XTextTable>> tables;
         bool tablesCollected = false;
         auto inMainText = [&](const Reference<css::text::XTextRange>& hit) {
@@ -87,7 +91,6 @@ bool UnoWordDocument::execute(const WordFind& find, WordReplace replace)
             }
             return std::find(tables.begin(), tables.end(), table) != tables.end();
         };
-        const Reference<css::util::XSearchDescriptor> search(d.get());
         // Find mode replaces each keyword by itself: nothing is touched then, and the
         // first hit in the main text decides.
         if (replace == WordReplace::None || find.replacementText == find.text) {

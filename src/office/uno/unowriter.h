@@ -5,6 +5,9 @@
 #include "office/office.h"
 #include "office/uno/unodocument.h"
 
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/XReplaceable.hpp>
+
 #include <QDateTime>
 
 #include <memory>
@@ -31,6 +34,9 @@ public:
     void dropParked();
 
 private:
+    // asked once per document: every keyword of a run searches it again
+    Reference<css::util::XReplaceable> m_replaceable;
+    Reference<css::text::XText> m_body;
     bool m_parked = false;
     qint64 m_size = 0;
     QDateTime m_modified;
