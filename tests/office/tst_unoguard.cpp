@@ -192,6 +192,51 @@ private Q_SLOTS:
         QVERIFY(alive(kept));
     }
 
+    // Work after a hand-over goes to an office of its own: what happens to it (a call
+    // past the time limit) never reaches the user's office, and nothing of ours stays
+    // open there.
+    void workAfterHandOverLeavesTheUsersOffice()
+    {
+        const QString a = m_dir.filePath(QStringLiteral("handed a.docx"));
+        const QString b = m_dir.filePath(QStringLiteral("handed b.docx"));
+        UnoOffice office;
+        DocumentBuilder builder(office);
+        builder.writeTextDocument(a, {.body = {QStringLiteral("alpha")}});
+        builder.writeTextDocument(b, {.body = {QStringLiteral("beta")}});
+        auto word = office.startWord();
+        word->open(a); // a hidden document of ours, open when the hand-over comes
+        const QString lock = m_dir.filePath(QStringLiteral(".~lock.handed a.docx#"));
+        QVERIFY(QFile::exists(lock));
+        const qint64 user = office.processId();
+        const QString userProfile = profileOf(user);
+        office.handOverForTesting();
+        m_leftOffices << user;
+
+        auto later = office.startWord();
+        WordFind find;
+        find.text = QStringLiteral("alpha");
+        find.replacementText = find.text;
+        // our document was closed there, or its lock file would refuse this open
+        QVERIFY(later->open(a).execute(find, WordReplace::All));
+        const qint64 ours = office.processId();
+        QVERIFY(ours > 0 && ours != user);
+        QVERIFY(profileOf(ours) != userProfile);
+        QVERIFY(alive(user));
+
+        office.setCallTimeLimit(1s);
+        office.hangNextCallForTesting(5s);
+        QVERIFY_THROWS_EXCEPTION(OfficeError, later->open(b));
+        QVERIFY(goneWithin(ours, 5s));
+        QVERIFY2(alive(user), "a call past the time limit killed the user's office");
+        office.setCallTimeLimit(120s);
+        QVERIFY(later->open(b).execute([] {
+            WordFind f;
+            f.text = f.replacementText = QStringLiteral("beta");
+            return f;
+        }(), WordReplace::All));
+        QVERIFY(alive(user));
+    }
+
     // The real hand-over: a workbook shown on a display (Xvfb when installed).
     void shownWorkbookOutlivesProgram()
     {

@@ -154,6 +154,13 @@ void appendText(const Reference<css::text::XText>& text, QStringList& out)
     }
 }
 
+UnoSession& sessionForNewWork(UnoOffice& office)
+{
+    UnoSession& s = *office.session();
+    s.leaveHandedOverOffice();
+    return s;
+}
+
 // A fixture must not fail a test because the office crashed under load (LibreOffice
 // now and then does while writing a presentation): when the office went away during
 // the write, one more attempt on a fresh office decides. Real errors stay errors.
@@ -176,7 +183,7 @@ void writeWithRetry(UnoSession& s, const QString& what, F&& fn)
 void DocumentBuilder::writeWorkbook(const QString& path, const std::vector<SheetSpec>& sheets,
                                     const QString& password)
 {
-    auto& s = *m_office.session();
+    auto& s = sessionForNewWork(m_office);
     writeWithRetry(s, QStringLiteral("write workbook"), [&] {
         ScopedDoc d{s, s.createNew(DocKind::Spreadsheet)};
         Reference<css::sheet::XSpreadsheets> all =
@@ -221,7 +228,7 @@ void DocumentBuilder::writeWorkbook(const QString& path, const std::vector<Sheet
 void DocumentBuilder::writeTextDocument(const QString& path, const TextDocumentSpec& spec,
                                         const QString& password)
 {
-    auto& s = *m_office.session();
+    auto& s = sessionForNewWork(m_office);
     writeWithRetry(s, QStringLiteral("write text document"), [&] {
         ScopedDoc d{s, s.createNew(DocKind::Text)};
         Reference<css::text::XText> body = Reference<css::text::XTextDocument>(d.doc, UNO_QUERY_THROW)->getText();
@@ -285,7 +292,7 @@ void DocumentBuilder::writeTextDocument(const QString& path, const TextDocumentS
 
 void DocumentBuilder::writePresentation(const QString& path, const std::vector<SlideSpec>& slides)
 {
-    auto& s = *m_office.session();
+    auto& s = sessionForNewWork(m_office);
     QTemporaryDir tmp;
     const QString png = tmp.path() + QStringLiteral("/p.png");
     {
@@ -369,7 +376,7 @@ void DocumentBuilder::writePresentation(const QString& path, const std::vector<S
 
 TextDocumentContent DocumentBuilder::readTextDocument(const QString& path)
 {
-    auto& s = *m_office.session();
+    auto& s = sessionForNewWork(m_office);
     return s.call(QStringLiteral("read text document"), [&] {
         ScopedDoc d{s, s.load(path, DocKind::Text)};
         s.unregisterOpen(path);
@@ -405,7 +412,7 @@ TextDocumentContent DocumentBuilder::readTextDocument(const QString& path)
 
 std::vector<QStringList> DocumentBuilder::readShapeTypes(const QString& path)
 {
-    auto& s = *m_office.session();
+    auto& s = sessionForNewWork(m_office);
     return s.call(QStringLiteral("read presentation"), [&] {
         ScopedDoc d{s, s.load(path, DocKind::Presentation)};
         s.unregisterOpen(path);
@@ -425,7 +432,7 @@ std::vector<QStringList> DocumentBuilder::readShapeTypes(const QString& path)
 
 QStringList DocumentBuilder::readNotes(const QString& path)
 {
-    auto& s = *m_office.session();
+    auto& s = sessionForNewWork(m_office);
     return s.call(QStringLiteral("read notes"), [&] {
         ScopedDoc d{s, s.load(path, DocKind::Presentation)};
         s.unregisterOpen(path);
@@ -450,7 +457,7 @@ QStringList DocumentBuilder::readNotes(const QString& path)
 
 QString DocumentBuilder::detectType(const QString& path)
 {
-    auto& s = *m_office.session();
+    auto& s = sessionForNewWork(m_office);
     return s.call(QStringLiteral("detect type"), [&] {
         Reference<css::document::XTypeDetection> detection(
             s.context()->getServiceManager()->createInstanceWithContext(

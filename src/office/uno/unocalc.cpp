@@ -631,7 +631,7 @@ void UnoWorkbook::show()
             model->getCurrentController()->getFrame()->getContainerWindow();
         window->setVisible(true);
         m_handedToUser = true;
-        m_session->markHandedOver();
+        m_session->markHandedOver(m_path);
     });
 }
 
@@ -659,6 +659,7 @@ void UnoExcelApplication::setVisible(bool visible)
 
 Workbook& UnoExcelApplication::open(const QString& path, ExcelOpen)
 {
+    m_session->leaveHandedOverOffice();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (auto& b : m_books)
         if (b->isOpen() && b->path() == absolute) {

@@ -162,6 +162,7 @@ UnoPowerPointApplication::~UnoPowerPointApplication()
 
 Presentation& UnoPowerPointApplication::open(const QString& path, bool)
 {
+    m_session->leaveHandedOverOffice();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (auto& p : m_presentations)
         if (p->isOpen() && p->path() == absolute)

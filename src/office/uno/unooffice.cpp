@@ -59,7 +59,7 @@ void UnoOffice::hangNextCallForTesting(std::chrono::milliseconds duration)
 void UnoOffice::handOverForTesting()
 {
     m_session->ensureStarted();
-    m_session->markHandedOver();
+    m_session->markHandedOver(QString());
 }
 
 } // namespace quarrow::office::uno

@@ -7,10 +7,13 @@
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/connection/XConnection.hpp>
 #include <com/sun/star/connection/XConnector.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/document/XTypeDetection.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/task/ErrorCodeRequest.hpp>
@@ -300,18 +303,13 @@ UnoSession::UnoSession(UnoOfficeOptions options) : m_options(std::move(options))
         && QFileInfo::exists(m_options.profileDir + QLatin1String(kHandedOverMarker)))
         m_options.profileDir.clear();
     if (m_options.profileDir.isEmpty()) {
-        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quarrow-office-XXXXXX"));
-        dir.setAutoRemove(false);
-        if (!dir.isValid())
-            throw OfficeError(QStringLiteral("no temporary folder for the office profile"));
-        m_profileDir = dir.path();
-        m_ownProfile = true;
+        useNewProfile();
     } else {
         m_profileDir = QDir(m_options.profileDir).absolutePath();
         QDir().mkpath(m_profileDir);
+        if (m_options.seedProfile)
+            writeSeed();
     }
-    if (m_options.seedProfile)
-        writeSeed();
     m_watchdog = std::thread([this] { watchdogLoop(); });
 }
 
@@ -326,6 +324,18 @@ UnoSession::~UnoSession()
     m_watchdog.join();
     if (m_ownProfile && !m_handedOver)
         QDir(m_profileDir).removeRecursively();
+}
+
+void UnoSession::useNewProfile()
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quarrow-office-XXXXXX"));
+    dir.setAutoRemove(false);
+    if (!dir.isValid())
+        throw OfficeError(QStringLiteral("no temporary folder for the office profile"));
+    m_profileDir = dir.path();
+    m_ownProfile = true;
+    if (m_options.seedProfile)
+        writeSeed();
 }
 
 void UnoSession::writeSeed() const
@@ -605,15 +615,7 @@ void UnoSession::dropDeadProcess()
         } catch (...) {
         }
     }
-    m_desktop = nullptr;
-    m_context = nullptr;
-    m_detection = nullptr;
-    m_filters = nullptr;
-    m_filterServices.clear();
-    m_calcSearch.reset();
-    m_writerSearch.reset();
-    m_bridge = nullptr;
-    m_bridgeListener = nullptr;
+    forgetConnection();
     for (const QString& path : std::as_const(m_openPaths))
         QFile::remove(lockFilePath(path));
     m_openPaths.clear();
@@ -624,22 +626,7 @@ void UnoSession::shutdown()
     if (!m_running)
         return;
     if (m_handedOver && !processGone()) {
-        // The user works with a document of this office now: leave it running. Its
-        // guard was told to keep it; without a guard (missing program) the death
-        // signal, armed by the launcher thread that keeps waiting, still ends it
-        // with this program.
-        closeControl();
-        std::lock_guard lock(m_processMutex);
-        m_launcher.detach();
-        m_running = false;
-        m_desktop = nullptr;
-        m_context = nullptr;
-        m_detection = nullptr;
-        m_filters = nullptr;
-        m_calcSearch.reset();
-        m_writerSearch.reset();
-        m_bridge = nullptr;
-        m_bridgeListener = nullptr;
+        detachProcess();
         return;
     }
     if (!processGone()) {
@@ -657,8 +644,92 @@ void UnoSession::shutdown()
     dropDeadProcess();
 }
 
-void UnoSession::markHandedOver()
+// The user works with a document of this office now: leave it running. Its guard was
+// told to keep it; without a guard (missing program) the death signal, armed by the
+// launcher thread that keeps waiting, still ends it with this program. Its lock files
+// are its own: they stay.
+void UnoSession::detachProcess()
 {
+    closeControl();
+    std::thread launcher;
+    {
+        std::lock_guard lock(m_processMutex);
+        launcher = std::move(m_launcher);
+        m_running = false;
+        m_pid = 0;
+    }
+    if (launcher.joinable())
+        launcher.detach();
+    if (m_bridge.is()) {
+        try {
+            Reference<css::lang::XComponent>(m_bridge, UNO_QUERY_THROW)->dispose();
+        } catch (...) {
+        }
+    }
+    forgetConnection();
+    m_openPaths.clear();
+    ++m_generation; // its documents are no longer ours
+}
+
+void UnoSession::forgetConnection()
+{
+    m_desktop = nullptr;
+    m_context = nullptr;
+    m_detection = nullptr;
+    m_filters = nullptr;
+    m_filterServices.clear();
+    m_calcSearch.reset();
+    m_writerSearch.reset();
+    m_bridge = nullptr;
+    m_bridgeListener = nullptr;
+}
+
+void UnoSession::leaveHandedOverOffice()
+{
+    if (!m_handedOver)
+        return;
+    if (m_running) {
+        if (!processGone()) {
+            // What we still hold open there (hidden documents) is closed, so that no
+            // lock file of ours stays beside a file and nothing hidden keeps the
+            // user's office alive after its last window.
+            try {
+                call(QStringLiteral("leave the user's office"), [&] {
+                    const auto all = m_desktop->getComponents()->createEnumeration();
+                    while (all->hasMoreElements()) {
+                        Reference<css::frame::XModel> model(all->nextElement(), UNO_QUERY);
+                        if (!model.is())
+                            continue;
+                        const QFileInfo file(QUrl(toQString(model->getURL())).toLocalFile());
+                        if (!m_handedOverPaths.contains(file.absoluteFilePath())
+                            && !m_handedOverPaths.contains(file.canonicalFilePath()))
+                            closeDocument(Reference<css::lang::XComponent>(model, UNO_QUERY));
+                    }
+                });
+            } catch (const OfficeError&) {
+            }
+        }
+        if (m_exited && *m_exited) {
+            // Gone already: its lock files are stale and its profile is ours again.
+            dropDeadProcess();
+            if (m_ownProfile)
+                QDir(m_profileDir).removeRecursively();
+        } else if (m_running) {
+            detachProcess();
+        }
+    }
+    // That office's profile is in use or, once it ends, its guard's to remove.
+    m_handedOver = false;
+    m_handedOverPaths.clear();
+    useNewProfile();
+}
+
+void UnoSession::markHandedOver(const QString& path)
+{
+    if (!path.isEmpty()) {
+        m_handedOverPaths.insert(QFileInfo(path).absoluteFilePath());
+        m_handedOverPaths.insert(QFileInfo(path).canonicalFilePath());
+    }
     m_handedOver = true;
     sendControl("keep\n");
     if (!m_ownProfile) {

@@ -49,7 +49,8 @@ public:
     // A lone surrogate would destroy the bridge for good: refuse it here.
     static void checkText(const QString& text);
 
-    // Bumped by every office start; documents of an older generation are gone.
+    // Bumped by every office start and hand-over; documents of an older generation
+    // are gone (or the user's).
     quint64 generation() const { return m_generation; }
     const Reference<css::uno::XComponentContext>& context() const { return m_context; }
     const Reference<css::frame::XDesktop2>& desktop() const { return m_desktop; }
@@ -70,7 +71,12 @@ public:
 
     // A document was shown to the user: the process outlives this session and this
     // program, however it ends.
-    void markHandedOver();
+    void markHandedOver(const QString& path);
+    // Before new work (opening or making a document): an office that holds a document
+    // of the user's is left to the user, its other documents closed, and the work
+    // goes to an office of its own, so that a call past the time limit or a crash on
+    // another document never takes the user's window with it.
+    void leaveHandedOverOffice();
 
     bool alive() const { return m_running && !processGone(); }
     void ensureStarted();
@@ -89,6 +95,9 @@ private:
     void killProcess();
     void dropDeadProcess();
     void shutdown();
+    void detachProcess();
+    void forgetConnection();
+    void useNewProfile();
     bool processGone() const;
     void waitHang();
     OfficeError failure(const QString& what, const QString& reason);
@@ -130,6 +139,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_bridgeDead;
 
     QSet<QString> m_openPaths;
+    QSet<QString> m_handedOverPaths;
 
     // watchdog
     std::mutex m_watchMutex;

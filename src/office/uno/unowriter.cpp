@@ -202,6 +202,7 @@ void UnoWordApplication::setVisible(bool)
 
 WordDocument& UnoWordApplication::open(const QString& path)
 {
+    m_session->leaveHandedOverOffice();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (auto& d : m_docs) {
         if (d->path() != absolute)
