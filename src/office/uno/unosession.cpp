@@ -597,24 +597,12 @@ void UnoSession::killProcess()
 void UnoSession::dropDeadProcess()
 {
     killProcess();
-    std::thread launcher;
-    {
-        std::lock_guard lock(m_processMutex);
-        launcher = std::move(m_launcher);
-        m_running = false;
-        m_pid = 0;
-    }
+    std::thread launcher = takeLauncher();
     // The office is dead or dying: its guard may go too, leaving the profile to us.
     sendControl("hold\n");
     closeControl();
     if (launcher.joinable())
         launcher.join();
-    if (m_bridge.is()) {
-        try {
-            Reference<css::lang::XComponent>(m_bridge, UNO_QUERY_THROW)->dispose();
-        } catch (...) {
-        }
-    }
     forgetConnection();
     for (const QString& path : std::as_const(m_openPaths))
         QFile::remove(lockFilePath(path));
@@ -651,28 +639,33 @@ void UnoSession::shutdown()
 void UnoSession::detachProcess()
 {
     closeControl();
-    std::thread launcher;
-    {
-        std::lock_guard lock(m_processMutex);
-        launcher = std::move(m_launcher);
-        m_running = false;
-        m_pid = 0;
-    }
+    std::thread launcher = takeLauncher();
     if (launcher.joinable())
         launcher.detach();
+    forgetConnection();
+    m_openPaths.clear();
+    ++m_generation; // its documents are no longer ours
+}
+
+// The process is no longer this session's: the launcher thread that waits for it is
+// handed to the caller (to join or let go).
+std::thread UnoSession::takeLauncher()
+{
+    std::lock_guard lock(m_processMutex);
+    std::thread launcher = std::move(m_launcher);
+    m_running = false;
+    m_pid = 0;
+    return launcher;
+}
+
+void UnoSession::forgetConnection()
+{
     if (m_bridge.is()) {
         try {
             Reference<css::lang::XComponent>(m_bridge, UNO_QUERY_THROW)->dispose();
         } catch (...) {
         }
     }
-    forgetConnection();
-    m_openPaths.clear();
-    ++m_generation; // its documents are no longer ours
-}
-
-void UnoSession::forgetConnection()
-{
     m_desktop = nullptr;
     m_context = nullptr;
     m_detection = nullptr;

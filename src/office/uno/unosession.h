@@ -96,6 +96,7 @@ private:
     void dropDeadProcess();
     void shutdown();
     void detachProcess();
+    std::thread takeLauncher();
     void forgetConnection();
     void useNewProfile();
     bool processGone() const;
