@@ -2,7 +2,8 @@
 // open+replace+save+close per format through the automation interface and as a bare
 // UNO loop, and Word's find mode (five keywords) against one find.
 //
-// Usage: bench_office [documents per format, default 12]
+// Usage: bench_office [documents per format, default 16; fewer make the medians of
+// single small-document loads, which vary by a few milliseconds, swing more]
 
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unobareloop.h"
@@ -142,7 +143,7 @@ void interfaceReplace(Office& office, const QString& path, const QString& keywor
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int perFormat = argc > 1 ? std::max(2, atoi(argv[1])) : 12;
+    const int perFormat = argc > 1 ? std::max(2, atoi(argv[1])) : 16;
     QTemporaryDir dir;
 
     // start-up
