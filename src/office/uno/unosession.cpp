@@ -703,7 +703,10 @@ void UnoSession::leaveHandedOverOffice()
             }
         }
         if (m_exited && *m_exited) {
-            // Gone already: its lock files are stale and its profile is ours again.
+            // Gone already: its lock files are stale and its profile is ours again;
+            // a handed-over file may be open elsewhere by now: its lock file is left.
+            for (const QString& path : std::as_const(m_handedOverPaths))
+                m_openPaths.remove(path);
             dropDeadProcess();
             if (m_ownProfile)
                 QDir(m_profileDir).removeRecursively();
