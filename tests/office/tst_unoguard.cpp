@@ -237,6 +237,34 @@ private Q_SLOTS:
         QVERIFY(alive(user));
     }
 
+    // The user's office ended (the user closed it) before new work: the work starts a
+    // fresh office, and the lock file beside the user's document is not ours to remove.
+    void handedOverOfficeEndedBeforeNewWork()
+    {
+        const QString a = m_dir.filePath(QStringLiteral("ended a.docx"));
+        const QString b = m_dir.filePath(QStringLiteral("ended b.docx"));
+        UnoOffice office;
+        DocumentBuilder builder(office);
+        builder.writeTextDocument(a, {.body = {QStringLiteral("alpha")}});
+        builder.writeTextDocument(b, {.body = {QStringLiteral("beta")}});
+        auto word = office.startWord();
+        word->open(a);
+        const QString lock = m_dir.filePath(QStringLiteral(".~lock.ended a.docx#"));
+        QVERIFY(QFile::exists(lock));
+        const qint64 user = office.processId();
+        office.handOverForTesting(a);
+        ::kill(pid_t(user), SIGKILL);
+        QVERIFY(goneWithin(user, 5s));
+        QTRY_COMPARE_WITH_TIMEOUT(office.processId(), qint64(0), 5000); // the session saw it end
+
+        WordFind find;
+        find.text = find.replacementText = QStringLiteral("beta");
+        QVERIFY(office.startWord()->open(b).execute(find, WordReplace::All));
+        QVERIFY(office.processId() != user);
+        QVERIFY(QFile::exists(lock));
+        QFile::remove(lock);
+    }
+
     // The real hand-over: a workbook shown on a display (Xvfb when installed).
     void shownWorkbookOutlivesProgram()
     {

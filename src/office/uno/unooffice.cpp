@@ -56,10 +56,10 @@ void UnoOffice::hangNextCallForTesting(std::chrono::milliseconds duration)
     m_session->hangNextCall(duration);
 }
 
-void UnoOffice::handOverForTesting()
+void UnoOffice::handOverForTesting(const QString& path)
 {
     m_session->ensureStarted();
-    m_session->markHandedOver(QString());
+    m_session->markHandedOver(path);
 }
 
 } // namespace quarrow::office::uno

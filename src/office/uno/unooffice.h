@@ -61,7 +61,7 @@ public:
     void hangNextCallForTesting(std::chrono::milliseconds duration);
     // Test hook: act as if a document had been shown to the user, so that the office
     // outlives this object and this program.
-    void handOverForTesting();
+    void handOverForTesting(const QString& path = QString());
 
     // For the document builder of this folder.
     const std::shared_ptr<UnoSession>& session() const { return m_session; }
