@@ -411,7 +411,10 @@ void UnoSession::ensureRunning()
 {
     if (m_running && !processGone())
         return;
-    if (m_running)
+    // The user's office ended: the next one must not start on its profile.
+    if (m_handedOver)
+        leaveHandedOverOffice();
+    else if (m_running)
         dropDeadProcess();
     startProcess();
 }
@@ -617,6 +620,8 @@ void UnoSession::shutdown()
         detachProcess();
         return;
     }
+    if (m_handedOver)
+        forgetHandedOverLocks();
     if (!processGone()) {
         const auto limit = m_options.callTimeLimit;
         m_options.callTimeLimit = std::min<std::chrono::milliseconds>(limit, 10s);
@@ -703,10 +708,8 @@ void UnoSession::leaveHandedOverOffice()
             }
         }
         if (m_exited && *m_exited) {
-            // Gone already: its lock files are stale and its profile is ours again;
-            // a handed-over file may be open elsewhere by now: its lock file is left.
-            for (const QString& path : std::as_const(m_handedOverPaths))
-                m_openPaths.remove(path);
+            // Gone already: its lock files are stale and its profile is ours again.
+            forgetHandedOverLocks();
             dropDeadProcess();
             if (m_ownProfile)
                 QDir(m_profileDir).removeRecursively();
@@ -718,6 +721,14 @@ void UnoSession::leaveHandedOverOffice()
     m_handedOver = false;
     m_handedOverPaths.clear();
     useNewProfile();
+}
+
+// A handed-over file may be open elsewhere once the user's office has ended: its lock
+// file is not ours to remove.
+void UnoSession::forgetHandedOverLocks()
+{
+    for (const QString& path : std::as_const(m_handedOverPaths))
+        m_openPaths.remove(path);
 }
 
 void UnoSession::markHandedOver(const QString& path)

@@ -96,6 +96,7 @@ private:
     void dropDeadProcess();
     void shutdown();
     void detachProcess();
+    void forgetHandedOverLocks();
     std::thread takeLauncher();
     void forgetConnection();
     void useNewProfile();
