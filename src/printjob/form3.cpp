@@ -1,5 +1,7 @@
 #include "printjob/form3.h"
 
+#include "printjob/twipslayout.h"
+
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,23 +10,6 @@
 #include <QPushButton>
 
 namespace quarrow::printjob {
-
-namespace {
-// Positions of the window's layout are in twips, 15 to a pixel.
-QRect twips(int x, int y, int w, int h)
-{
-    return QRect(x / 15, y / 15, w / 15, h / 15);
-}
-
-template <typename W>
-W* place(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(geometry);
-    return w;
-}
-} // namespace
 
 Form3::Form3(std::atomic<int>& stopFlag, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)

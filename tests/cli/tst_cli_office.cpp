@@ -1,5 +1,6 @@
 // quarrow-cli end to end: the built program on real documents through LibreOffice.
 
+#include "officetestcase.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 
@@ -44,23 +45,17 @@ SheetSpec sheetOf(const QString& name, std::vector<CellSpec> cells, bool hidden 
 }
 } // namespace
 
-class CliOfficeTest : public QObject {
+class CliOfficeTest : public officetest::OfficeTestCase {
     Q_OBJECT
-
-private:
-    std::unique_ptr<UnoOffice> m_office;
-    std::unique_ptr<DocumentBuilder> m_builder;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_office = std::make_unique<UnoOffice>();
-        m_builder = std::make_unique<DocumentBuilder>(*m_office);
+        QVERIFY(startOffice());
     }
     void cleanupTestCase()
     {
-        m_builder.reset();
-        m_office.reset();
+        stopOffice();
     }
 
     void findOverAFolder()

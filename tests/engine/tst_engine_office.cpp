@@ -5,6 +5,7 @@
 #include "engine/jobrun.h"
 #include "engine/jobrunner.h"
 #include "engine/resultsmodel.h"
+#include "officetestcase.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 
@@ -45,13 +46,10 @@ const QStringList kPresentationFormats{"ppt", "pptx"};
 
 } // namespace
 
-class EngineOfficeTest : public QObject {
+class EngineOfficeTest : public officetest::OfficeTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<UnoOffice> m_office;
-    std::unique_ptr<DocumentBuilder> m_builder;
-
     // One document of each format holding "Hello World" where each application searches,
     // and "hidden" where it must not look.
     QStringList writeSixDocuments(const QString& dir)
@@ -88,14 +86,12 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_office = std::make_unique<UnoOffice>();
-        m_builder = std::make_unique<DocumentBuilder>(*m_office);
+        QVERIFY(startOffice());
     }
 
     void cleanupTestCase()
     {
-        m_builder.reset();
-        m_office.reset();
+        stopOffice();
     }
 
     void findHitsAndMissesInAllSixFormats()

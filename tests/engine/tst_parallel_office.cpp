@@ -4,6 +4,7 @@
 
 #include "enginetesthelpers.h"
 #include "engine/officepool.h"
+#include "officetestcase.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 
@@ -69,13 +70,10 @@ QString contentOf(UnoOffice& office, DocumentBuilder& builder, const QString& pa
 
 } // namespace
 
-class ParallelOfficeTest : public QObject {
+class ParallelOfficeTest : public officetest::OfficeTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<UnoOffice> m_office;
-    std::unique_ptr<DocumentBuilder> m_builder;
-
     // Six formats holding "World" where each application searches; the list names the
     // .docx twice (under two spellings) and a broken file and a missing one.
     QStringList writeJob(const QString& dir)
@@ -126,13 +124,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_office = std::make_unique<UnoOffice>();
-        m_builder = std::make_unique<DocumentBuilder>(*m_office);
+        QVERIFY(startOffice());
     }
     void cleanupTestCase()
     {
-        m_builder.reset();
-        m_office.reset();
+        stopOffice();
     }
 
     void oneAndFourWorkersGiveTheSameRowsAndFiles()

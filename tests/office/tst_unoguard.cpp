@@ -2,6 +2,7 @@
 // a document was handed to the user. A helper program (officeholder) starts the
 // office and is then killed or ends normally.
 
+#include "officetestcase.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 
@@ -22,6 +23,7 @@
 using namespace std::chrono_literals;
 using namespace quarrow::office;
 using namespace quarrow::office::uno;
+using quarrow::officetest::findOf;
 
 namespace {
 
@@ -213,11 +215,8 @@ private Q_SLOTS:
         m_leftOffices << user;
 
         auto later = office.startWord();
-        WordFind find;
-        find.text = QStringLiteral("alpha");
-        find.replacementText = find.text;
         // our document was closed there, or its lock file would refuse this open
-        QVERIFY(later->open(a).execute(find, WordReplace::All));
+        QVERIFY(later->open(a).execute(findOf(QStringLiteral("alpha")), WordReplace::All));
         const qint64 ours = office.processId();
         QVERIFY(ours > 0 && ours != user);
         QVERIFY(profileOf(ours) != userProfile);
@@ -229,11 +228,7 @@ private Q_SLOTS:
         QVERIFY(goneWithin(ours, 5s));
         QVERIFY2(alive(user), "a call past the time limit killed the user's office");
         office.setCallTimeLimit(120s);
-        QVERIFY(later->open(b).execute([] {
-            WordFind f;
-            f.text = f.replacementText = QStringLiteral("beta");
-            return f;
-        }(), WordReplace::All));
+        QVERIFY(later->open(b).execute(findOf(QStringLiteral("beta")), WordReplace::All));
         QVERIFY(alive(user));
     }
 
@@ -257,9 +252,7 @@ private Q_SLOTS:
         QVERIFY(goneWithin(user, 5s));
         QTRY_COMPARE_WITH_TIMEOUT(office.processId(), qint64(0), 5000); // the session saw it end
 
-        WordFind find;
-        find.text = find.replacementText = QStringLiteral("beta");
-        QVERIFY(office.startWord()->open(b).execute(find, WordReplace::All));
+        QVERIFY(office.startWord()->open(b).execute(findOf(QStringLiteral("beta")), WordReplace::All));
         QVERIFY(office.processId() != user);
         QVERIFY(QFile::exists(lock));
         QFile::remove(lock);

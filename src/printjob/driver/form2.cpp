@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "office/officethread.h"
 #include "printjob/driver/sheetrules.h"
+#include "printjob/twipslayout.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -16,20 +17,6 @@
 namespace quarrow::printjob {
 
 namespace {
-
-QRect twips(int x, int y, int w, int h)
-{
-    return QRect(x / 15, y / 15, w / 15, h / 15);
-}
-
-template <typename W>
-W* place(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(geometry);
-    return w;
-}
 
 const QString kInitialPath = QStringLiteral("Text1");
 
