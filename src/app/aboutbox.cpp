@@ -1,11 +1,10 @@
 #include "app/aboutbox.h"
 
 #include "app/product.h"
+#include "platform/placement.h"
 #include "ui_aboutbox.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
 namespace quarrow::app {
 
@@ -39,11 +38,7 @@ void AboutBox::showEvent(QShowEvent* event)
     if (m_placed)
         return;
     m_placed = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    platform::centerOnScreen(*this);
 }
 
 } // namespace quarrow::app

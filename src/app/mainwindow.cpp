@@ -9,6 +9,7 @@
 #include "keywords/sheetkind.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/placement.h"
 #include "platform/shell.h"
 #include "ui_mainwindow.h"
 
@@ -17,7 +18,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
-#include <QScreen>
 
 #include <exception>
 
@@ -292,11 +292,7 @@ void MainWindow::showEvent(QShowEvent* event)
     if (m_placed)
         return;
     m_placed = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    platform::centerOnScreen(*this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

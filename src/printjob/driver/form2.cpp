@@ -1,18 +1,16 @@
 #include "printjob/driver/form2.h"
 
 #include "platform/dialogs.h"
+#include "platform/placement.h"
 #include "office/officethread.h"
 #include "printjob/driver/sheetrules.h"
 #include "printjob/twipslayout.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 
 namespace quarrow::printjob {
 
@@ -51,8 +49,7 @@ Form2::Form2(office::Office& office, office::OfficeThread& thread, platform::Dia
 
 void Form2::open()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()).topLeft());
+    platform::centerOnScreen(*this);
     show();
     raise();
     activateWindow();
