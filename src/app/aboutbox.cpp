@@ -18,6 +18,8 @@ AboutBox::AboutBox(QWidget* parent)
     setModal(false);
     setFixedSize(size());
     setWindowTitle(QStringLiteral("关于 ") + kProductName);
+    // The same version that the caption and --version give.
+    m_ui->lblDescription->setText(windowCaption() + QStringLiteral(" 由 Quarrow 开发团队制作"));
     setWindowIcon(programIcon());
     // cmdOK is the default button (Enter); Esc rejects, which closes the box as well.
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &QWidget::close);

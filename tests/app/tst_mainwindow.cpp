@@ -5,6 +5,7 @@
 #include "app/joblistwidget.h"
 #include "app/mainwindow.h"
 #include "engine/resultsmodel.h"
+#include "quarrow_version.h"
 #include "scripteddialogs.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
@@ -379,6 +381,9 @@ void TestMainWindow::aboutBoxIsSingleAndClosesWithEnterOrEsc()
         QVERIFY(box->isVisible());
         QVERIFY(!box->isModal());
         QCOMPARE(box->windowTitle(), QStringLiteral("关于 Quarrow"));
+        // The version the build was made with, the one --version prints.
+        QVERIFY(box->findChild<QLabel*>(QStringLiteral("lblDescription"))->text().startsWith(
+            QStringLiteral("Quarrow V" QUARROW_VERSION " ")));
         QCOMPARE(box->size(), QSize(376, 170));
         QCOMPARE(box->findChild<QPushButton*>(QStringLiteral("cmdOK"))->text(), QStringLiteral("确定"));
         QVERIFY(f.window->isEnabled()); // modeless: the main window stays usable

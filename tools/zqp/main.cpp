@@ -8,6 +8,8 @@
 // Exit codes: 0 merged, 1 an input or the output failed (one line on stderr),
 // 2 bad usage.
 
+#include "quarrow_version.h"
+
 #include <qpdf/ClosedFileInputSource.hh>
 #include <qpdf/Constants.h>
 #include <qpdf/QPDF.hh>
@@ -36,6 +38,7 @@ constexpr int kUsage = 2;
 void usage()
 {
     std::fputs("usage: zqp IN1.pdf [IN2.pdf ...] cat output OUT.pdf\n"
+               "       zqp --version\n"
                "Appends all pages of the inputs, in order, into OUT.pdf.\n",
                stderr);
 }
@@ -235,6 +238,10 @@ int merge(const std::vector<std::string>& inputs, const std::string& out)
 int main(int argc, char* argv[])
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("zqp %s\n", QUARROW_VERSION);
+        return 0;
+    }
     // Inputs first, then the two words and the output: the tail is fixed, so an
     // input that happens to be called "cat" is still an input.
     if (args.size() < 4 || args[args.size() - 3] != "cat" || args[args.size() - 2] != "output"
