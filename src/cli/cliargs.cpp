@@ -1,5 +1,7 @@
 #include "cli/cliargs.h"
 
+#include "quarrow_version.h"
+
 namespace quarrow::cli {
 
 namespace {
@@ -21,9 +23,9 @@ std::optional<QString> optionValue(const QStringList& args, qsizetype& i, const 
 QString usageText()
 {
     return QStringLiteral(
-        "Usage: quarrow-cli find [-k TEXT]... [--keywords BOOK] [--csv] [--jobs N] PATH...\n"
-        "       quarrow-cli replace [-r OLD=NEW]... [--keywords BOOK] [--csv] [--jobs N] PATH...\n"
-        "       quarrow-cli --help\n"
+        "Usage: quarrow-cli find [-k TEXT]... [--keywords BOOK] [OPTION]... [PATH]...\n"
+        "       quarrow-cli replace [-r OLD=NEW]... [--keywords BOOK] [OPTION]... [PATH]...\n"
+        "       quarrow-cli --help | --version\n"
         "\n"
         "Finds keywords in Excel, Word and PowerPoint documents, or replaces them and saves\n"
         "the documents in their own formats.\n"
@@ -34,18 +36,40 @@ QString usageText()
         "  --keywords BOOK  keyword workbook: first worksheet, no header row, column A the\n"
         "                   text to find, column B the replacement; its rows come before\n"
         "                   the -k / -r keywords\n"
+        "  --files-from FILE  read more PATHs from FILE, one per line (\"-\": standard\n"
+        "                   input); blank lines are skipped, CRLF line ends are accepted\n"
+        "  -0, --null       the --files-from list is NUL-separated (find -print0, fd -0)\n"
         "  --csv            CSV with a header row instead of tab-separated lines\n"
+        "  --json           one JSON object per result row (number, path, keyword,\n"
+        "                   replacement, status, remark) instead of tab-separated lines\n"
         "  --jobs N         work on up to N documents at once, each in an office process of\n"
         "                   its own (N at least 1; default: the number of processor cores,\n"
         "                   at most 4); the output is the same for every N\n"
-        "  --help           this text\n"
+        "  -q, --quiet      no progress line (it is shown on stderr only when stderr is a\n"
+        "                   terminal)\n"
+        "  -h, --help       this text\n"
+        "  -V, --version    the version\n"
         "\n"
         "PATH is a document or a folder; a folder is searched with its subfolders for\n"
-        "*.xls, *.doc and *.ppt names (which include .xlsx, .docx and .pptx).\n"
+        "*.xls, *.doc and *.ppt names (which include .xlsx, .docx and .pptx). The job list\n"
+        "is the PATHs in the order given, then those of --files-from.\n"
         "\n"
         "Output: one line per result row: number, path, keyword, status and, when present,\n"
         "a remark. A document that cannot be opened or saved is also reported on stderr.\n"
-        "Exit status: 0 done, 1 some document failed, 2 usage error.\n");
+        "Exit status: 0 done, 1 some document or listed name failed, 2 usage error or an\n"
+        "unreadable --files-from list.\n");
+}
+
+QString versionText()
+{
+    return QStringLiteral("quarrow-cli " QUARROW_VERSION);
+}
+
+QString usageErrorLine(const QString& error)
+{
+    QString line = error;
+    line.replace(u'\n', u' ');
+    return QStringLiteral("quarrow-cli: ") + line + QStringLiteral(" (see quarrow-cli --help)\n");
 }
 
 ParsedArguments parseArguments(const QStringList& args)
@@ -56,6 +80,10 @@ ParsedArguments parseArguments(const QStringList& args)
                                                                                         : args.indexOf(QStringLiteral("--")));
     if (optionPart.contains(QStringLiteral("--help")) || optionPart.contains(QStringLiteral("-h"))) {
         options.help = true;
+        return {options, {}};
+    }
+    if (optionPart.contains(QStringLiteral("--version")) || optionPart.contains(QStringLiteral("-V"))) {
+        options.version = true;
         return {options, {}};
     }
     if (args.isEmpty())
@@ -111,8 +139,21 @@ ParsedArguments parseArguments(const QStringList& args)
             if (!ok || jobs < 1)
                 return failure(QStringLiteral("--jobs needs a whole number of at least 1"));
             options.jobs = jobs;
+        } else if (arg == QStringLiteral("--files-from") || arg.startsWith(QStringLiteral("--files-from="))) {
+            const auto list = optionValue(args, i, arg, QStringLiteral("--files-from"));
+            if (!list || list->isEmpty())
+                return failure(QStringLiteral("--files-from needs a file (or - for standard input)"));
+            if (!options.filesFrom.isEmpty())
+                return failure(QStringLiteral("--files-from given twice"));
+            options.filesFrom = *list;
+        } else if (arg == QStringLiteral("-0") || arg == QStringLiteral("--null")) {
+            options.nulSeparated = true;
         } else if (arg == QStringLiteral("--csv")) {
             options.csv = true;
+        } else if (arg == QStringLiteral("--json")) {
+            options.json = true;
+        } else if (arg == QStringLiteral("-q") || arg == QStringLiteral("--quiet")) {
+            options.quiet = true;
         } else {
             return failure(QStringLiteral("unknown option \"%1\"").arg(arg));
         }
@@ -121,8 +162,13 @@ ParsedArguments parseArguments(const QStringList& args)
     if (options.keywords.isEmpty() && options.replacements.isEmpty() && options.keywordBook.isEmpty())
         return failure(options.mode == RunMode::Find ? QStringLiteral("no keywords: give -k TEXT or --keywords BOOK")
                                                      : QStringLiteral("no keywords: give -r OLD=NEW or --keywords BOOK"));
-    if (options.paths.isEmpty())
-        return failure(QStringLiteral("no document or folder given"));
+    if (options.csv && options.json)
+        return failure(QStringLiteral("--csv and --json exclude each other"));
+    if (options.nulSeparated && options.filesFrom.isEmpty())
+        return failure(QStringLiteral("-0 belongs to --files-from"));
+    // An empty --files-from list is a job list without entries, as xargs -r treats it.
+    if (options.paths.isEmpty() && options.filesFrom.isEmpty())
+        return failure(QStringLiteral("no document or folder given (PATH or --files-from)"));
     return {options, {}};
 }
 

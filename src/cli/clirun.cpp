@@ -1,14 +1,15 @@
 #include "cli/clirun.h"
 
-#include "engine/resultsmodel.h"
+#include "cli/filelist.h"
+#include "cli/progressline.h"
+#include "cli/rowprinter.h"
 #include "engine/typetest.h"
 #include "joblist/joblist.h"
 #include "keywords/keywordexchange.h"
 #include "keywords/sheetkind.h"
 
+#include <QFile>
 #include <QFileInfo>
-
-#include <set>
 
 namespace quarrow::cli {
 
@@ -16,75 +17,12 @@ namespace {
 
 QString programName() { return QStringLiteral("quarrow-cli"); }
 
-// Prints each row as it arrives and remembers which documents failed.
-class PrintingSink : public ResultSink {
-public:
-    PrintingSink(bool csv, QTextStream& out, QTextStream& err) : m_csv(csv), m_out(out), m_err(err) {}
-
-    void append(const ResultRow& row) override
-    {
-        QStringList fields{QString::number(++m_count), row.path, row.keyword, row.status};
-        if (m_csv)
-            m_out << csvRecord(fields << row.remark);
-        else
-            m_out << tsvLine(row.remark.isEmpty() ? fields : fields << row.remark);
-        m_out.flush();
-
-        if (row.status == kStatusOpenFailed) {
-            m_failed = true;
-            m_err << programName() << ": cannot open " << row.path << ": " << row.remark << '\n';
-        } else if (row.status == kStatusReplaceFailed) {
-            m_failed = true;
-            if (m_reported.insert({row.path, row.remark}).second)
-                m_err << programName() << ": replace failed in " << row.path << ": " << row.remark << '\n';
-        }
-        m_err.flush();
-    }
-
-    bool failed() const { return m_failed; }
-
-private:
-    bool m_csv;
-    QTextStream& m_out;
-    QTextStream& m_err;
-    int m_count = 0;
-    bool m_failed = false;
-    std::set<std::pair<QString, QString>> m_reported;
-};
-
 bool namesOfficeFormat(const QString& path)
 {
     return engine::isExcelPath(path) || engine::isWordPath(path) || engine::isPowerPointPath(path);
 }
 
 } // namespace
-
-QString csvRecord(const QStringList& fields)
-{
-    QStringList quoted;
-    for (const QString& field : fields) {
-        if (field.contains(u',') || field.contains(u'"') || field.contains(u'\r') || field.contains(u'\n')) {
-            QString doubled = field;
-            doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-            quoted << u'"' + doubled + u'"';
-        } else {
-            quoted << field;
-        }
-    }
-    return quoted.join(u',') + QStringLiteral("\r\n");
-}
-
-QString tsvLine(const QStringList& fields)
-{
-    QStringList escaped;
-    for (QString field : fields) {
-        field.replace(u'\t', QStringLiteral("\\t"));
-        field.replace(u'\r', QStringLiteral("\\r"));
-        field.replace(u'\n', QStringLiteral("\\n"));
-        escaped << field;
-    }
-    return escaped.join(u'\t') + u'\n';
-}
 
 QStringList expandPaths(const QStringList& paths, QStringList* skipped)
 {
@@ -131,11 +69,11 @@ std::optional<KeywordSheet> buildKeywordSheet(const CliOptions& options, office:
 }
 
 int runCli(const QStringList& args, office::Office& office, QTextStream& out, QTextStream& err,
-           const engine::OfficeFactory& moreOffices)
+           const engine::OfficeFactory& moreOffices, const CliEnvironment& environment)
 {
     const ParsedArguments parsed = parseArguments(args);
     if (!parsed.options) {
-        err << programName() << ": " << parsed.error << "\n\n" << usageText();
+        err << usageErrorLine(parsed.error);
         err.flush();
         return 2;
     }
@@ -145,9 +83,46 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
         out.flush();
         return 0;
     }
+    if (options.version) {
+        out << versionText() << '\n';
+        out.flush();
+        return 0;
+    }
+
+    bool listProblems = false;
+    QStringList paths = options.paths;
+    if (!options.filesFrom.isEmpty()) {
+        FileList list;
+        QString error;
+        bool read = false;
+        if (options.filesFrom == QStringLiteral("-")) {
+            QFile standardInput;
+            QIODevice* input = environment.standardInput;
+            if (!input && standardInput.open(stdin, QIODevice::ReadOnly))
+                input = &standardInput;
+            read = input && readFileList(*input, options.nulSeparated, QStringLiteral("standard input"), list, &error);
+            if (!input)
+                error = QStringLiteral("standard input is closed");
+        } else {
+            QFile file(options.filesFrom);
+            if (!file.open(QIODevice::ReadOnly))
+                error = file.errorString();
+            else
+                read = readFileList(file, options.nulSeparated, options.filesFrom, list, &error);
+        }
+        if (!read) {
+            err << programName() << ": cannot read the file list " << options.filesFrom << ": " << error << '\n';
+            err.flush();
+            return 2;
+        }
+        for (const QString& problem : std::as_const(list.problems))
+            err << programName() << ": " << problem << '\n';
+        listProblems = !list.problems.isEmpty();
+        paths << list.paths;
+    }
 
     QStringList skipped;
-    const QStringList entries = expandPaths(options.paths, &skipped);
+    const QStringList entries = expandPaths(paths, &skipped);
     for (const QString& path : std::as_const(skipped))
         err << programName() << ": skipping " << path << ": not an Excel, Word or PowerPoint file name\n";
     err.flush();
@@ -160,18 +135,19 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
         return 1;
     }
 
-    PrintingSink sink(options.csv, out, err);
-    if (options.csv) {
-        QStringList header;
-        for (int c = 0; c < engine::ResultsModel::ColumnCount; ++c)
-            header << engine::ResultsModel::headerText(c);
-        out << csvRecord(header);
-        out.flush();
-    }
     engine::OfficePool pool({&office}, moreOffices);
     pool.setWorkerCount(options.jobs > 0 ? options.jobs : engine::defaultWorkerCount());
-    pool.run(entries, options.mode, *sheet, sink);
-    return sink.failed() ? 1 : 0;
+
+    ProgressLine progress(err, environment.errIsTerminal && !options.quiet, environment.terminalColumns);
+    const KeywordPairs pairs(*sheet, options.mode);
+    const RowFormat format = options.json ? RowFormat::Json : options.csv ? RowFormat::Csv : RowFormat::Tsv;
+    RowPrinter printer(format, pairs, out, err, &progress);
+    printer.begin();
+    if (!entries.isEmpty())
+        progress.start(entries, std::min<qsizetype>(pool.usableWorkerCount(), entries.size()) == 1);
+    pool.run(entries, options.mode, *sheet, printer, [&progress](int value, int max) { progress.update(value, max); });
+    progress.clear();
+    return printer.failed() || listProblems ? 1 : 0;
 }
 
 } // namespace quarrow::cli

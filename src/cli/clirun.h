@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/cliargs.h"
+#include "cli/rowprinter.h"
 #include "engine/officepool.h"
 #include "office/office.h"
 
@@ -10,12 +11,14 @@
 
 namespace quarrow::cli {
 
-// One field list as a CSV record (RFC 4180: fields with a comma, a quote, CR or LF are
-// quoted, quotes doubled; the record ends with CRLF).
-QString csvRecord(const QStringList& fields);
-// One field list as a tab-separated line; tab, CR and LF inside a field are written as
-// \t, \r and \n so that a line stays one row.
-QString tsvLine(const QStringList& fields);
+// What the command sees of its surroundings besides the arguments.
+struct CliEnvironment {
+    // Where --files-from - reads; null: the process's standard input.
+    QIODevice* standardInput = nullptr;
+    // The progress line is drawn only on a terminal, as wide as it is.
+    bool errIsTerminal = false;
+    int terminalColumns = 80;
+};
 
 // The job list the window would build from these paths: a file stays as it is (made
 // absolute), a folder becomes what "添加目录" finds in it after the format filter.
@@ -31,6 +34,6 @@ std::optional<KeywordSheet> buildKeywordSheet(const CliOptions& options, office:
 // office reads the keyword workbook and is the first worker's; moreOffices makes one
 // office for each further worker that --jobs asks for (without it the run uses one).
 int runCli(const QStringList& args, office::Office& office, QTextStream& out, QTextStream& err,
-           const engine::OfficeFactory& moreOffices = {});
+           const engine::OfficeFactory& moreOffices = {}, const CliEnvironment& environment = {});
 
 } // namespace quarrow::cli

@@ -8,15 +8,23 @@
 
 #include <cstdio>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    quarrow::cli::CliEnvironment environment;
+    environment.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    winsize size{};
+    if (environment.errIsTerminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        environment.terminalColumns = size.ws_col;
     // Office processes start with the first document each worker takes, so usage errors
     // and --help never start one. Each further worker of --jobs gets a process of its own.
     quarrow::office::uno::UnoOffice office;
     return quarrow::cli::runCli(app.arguments().mid(1), office, out, err, [] {
         return std::unique_ptr<quarrow::office::Office>(std::make_unique<quarrow::office::uno::UnoOffice>());
-    });
+    }, environment);
 }

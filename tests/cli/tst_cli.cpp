@@ -2,10 +2,16 @@
 // expansion and exit statuses, with the recording office in place of the real one.
 
 #include "cli/clirun.h"
+#include "cli/filelist.h"
+#include "cli/progressline.h"
+#include "quarrow_version.h"
 #include "recordingoffice.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,13 +29,24 @@ struct CliResult {
     QString err;
 };
 
-CliResult run(RecordingOffice& office, const QStringList& args)
+CliResult run(RecordingOffice& office, const QStringList& args, const CliEnvironment& environment = {})
 {
     CliResult result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    result.status = runCli(args, office, out, err);
+    result.status = runCli(args, office, out, err, {}, environment);
     return result;
+}
+
+// The command with data on its standard input (--files-from -).
+CliResult runWithInput(RecordingOffice& office, const QStringList& args, const QByteArray& input)
+{
+    QBuffer buffer;
+    buffer.setData(input);
+    buffer.open(QIODevice::ReadOnly);
+    CliEnvironment environment;
+    environment.standardInput = &buffer;
+    return run(office, args, environment);
 }
 
 QString t(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -66,6 +83,11 @@ private Q_SLOTS:
         QTest::newRow("--jobs two") << QStringList{"replace", "-r", "a=b", "--jobs", "two", "x.doc"} << "--jobs needs";
         QTest::newRow("--jobs at the end") << QStringList{"find", "-k", "a", "x.doc", "--jobs"} << "--jobs needs";
         QTest::newRow("--keywords without book") << QStringList{"find", "x.doc", "--keywords"} << "needs a workbook";
+        QTest::newRow("--csv and --json") << QStringList{"find", "-k", "a", "--csv", "--json", "x.doc"} << "exclude each other";
+        QTest::newRow("-0 alone") << QStringList{"find", "-k", "a", "-0", "x.doc"} << "-0 belongs to --files-from";
+        QTest::newRow("--files-from empty") << QStringList{"find", "-k", "a", "--files-from="} << "--files-from needs a file";
+        QTest::newRow("--files-from twice")
+            << QStringList{"find", "-k", "a", "--files-from", "a", "--files-from", "b"} << "given twice";
     }
     void usageErrors()
     {
@@ -75,7 +97,10 @@ private Q_SLOTS:
         const CliResult result = run(office, args);
         QCOMPARE(result.status, 2);
         QVERIFY2(result.err.contains(message), qPrintable(result.err));
-        QVERIFY(result.err.contains("Usage: quarrow-cli find"));
+        // One line, as grep and ripgrep do: the reason and where the help is.
+        QVERIFY2(result.err.startsWith("quarrow-cli: "), qPrintable(result.err));
+        QVERIFY2(result.err.endsWith(" (see quarrow-cli --help)\n"), qPrintable(result.err));
+        QCOMPARE(result.err.count('\n'), 1);
         QVERIFY(result.out.isEmpty());
         QVERIFY(office.log().isEmpty());
     }
@@ -86,6 +111,18 @@ private Q_SLOTS:
         const CliResult result = run(office, {"replace", "--help"});
         QCOMPARE(result.status, 0);
         QVERIFY(result.out.startsWith("Usage: quarrow-cli find"));
+        QVERIFY(office.log().isEmpty());
+    }
+
+    void versionGoesToStdoutAndStartsNothing()
+    {
+        RecordingOffice office;
+        for (const char* flag : {"--version", "-V"}) {
+            const CliResult result = run(office, {"find", flag, "-k", "a"});
+            QCOMPARE(result.status, 0);
+            QCOMPARE(result.out, QStringLiteral("quarrow-cli " QUARROW_VERSION "\n"));
+            QVERIFY(result.err.isEmpty());
+        }
         QVERIFY(office.log().isEmpty());
     }
 
@@ -225,6 +262,208 @@ private Q_SLOTS:
         QCOMPARE(entries, QStringList({dir.filePath("z.xls"), dir.filePath("tree/a.xlsx"), dir.filePath("tree/b.doc"),
                                        dir.filePath("tree/sub/c.pptx")}));
         QVERIFY(skipped.isEmpty());
+    }
+
+    // What find -print0, fd -0, a Windows editor or a hand-made list produce.
+    void fileListSeparators_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("nul");
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<int>("problems");
+        QTest::newRow("lines") << QByteArray("/a.doc\n/b c.xls\n") << false << QStringList{"/a.doc", "/b c.xls"} << 0;
+        QTest::newRow("no last newline") << QByteArray("/a.doc\n/b.xls") << false << QStringList{"/a.doc", "/b.xls"} << 0;
+        QTest::newRow("CRLF and blank lines") << QByteArray("\r\n/a.doc\r\n\r\n\n/b.xls\r\n") << false
+                                              << QStringList{"/a.doc", "/b.xls"} << 0;
+        QTest::newRow("blank inside a name stays") << QByteArray(" /a.doc \n") << false << QStringList{" /a.doc "} << 0;
+        QTest::newRow("NUL") << QByteArray("/a.doc\0/new\nline.xls\0\0", 22) << true
+                             << QStringList{"/a.doc", "/new\nline.xls"} << 0;
+        QTest::newRow("NUL keeps CR") << QByteArray("/a\r.doc\0", 8) << true << QStringList{"/a\r.doc"} << 0;
+        QTest::newRow("UTF-8 names") << QByteArray("/文件/合同.docx\n") << false << QStringList{t("/文件/合同.docx")} << 0;
+        QTest::newRow("not UTF-8") << QByteArray("/a.doc\n/\xba\xcf.doc\n/b.xls\n") << false
+                                   << QStringList{"/a.doc", "/b.xls"} << 1;
+        QTest::newRow("empty") << QByteArray() << true << QStringList{} << 0;
+    }
+    void fileListSeparators()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, nul);
+        QFETCH(QStringList, paths);
+        QFETCH(int, problems);
+        const FileList list = parseFileList(data, nul, "list.txt");
+        QCOMPARE(list.paths, paths);
+        QCOMPARE(list.problems.size(), problems);
+        if (problems)
+            QVERIFY2(list.problems.first().startsWith("list.txt, line 2: the name is not valid UTF-8"),
+                     qPrintable(list.problems.first()));
+    }
+
+    // Paths from standard input join those of the command line; a name that cannot be
+    // used and a path that is not there are told, and the status says so.
+    void filesFromStandardInput()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.docx");
+        const QString b = dir.filePath("b.xls");
+        const QString gone = dir.filePath("gone.ppt");
+        RecordingOffice office;
+        office.putFile(a, FakeDocument{"key", {}});
+        office.putFile(b, workbookOfTexts({{"key"}}));
+
+        const CliResult nul = runWithInput(office, {"find", "-k", "key", "--files-from", "-", "-0", a},
+                                           (b + QChar(0) + gone + QChar(0)).toUtf8());
+        QCOMPARE(nul.status, 1);
+        QCOMPARE(nul.out, "1\t" + a + "\tkey\t" + t("查找到") + "\n" + "2\t" + b + "\tkey\t" + t("找到") + "\n" +
+                              "3\t" + gone + "\t\t" + t("打开失败") + "\tfile not found: " + gone + "\n");
+
+        const CliResult crlf = runWithInput(office, {"find", "-k", "key", "--files-from=-"},
+                                            ("\r\n" + b + "\r\n\r\n" + a + "\r\n").toUtf8());
+        QCOMPARE(crlf.status, 0);
+        QCOMPARE(crlf.out, "1\t" + b + "\tkey\t" + t("找到") + "\n" + "2\t" + a + "\tkey\t" + t("查找到") + "\n");
+        QVERIFY(crlf.err.isEmpty());
+
+        const CliResult bad = runWithInput(office, {"find", "-k", "key", "--files-from", "-"},
+                                           (a + "\n").toUtf8() + QByteArray("/x/\xff.doc\n"));
+        QCOMPARE(bad.status, 1);
+        QCOMPARE(bad.out, "1\t" + a + "\tkey\t" + t("查找到") + "\n");
+        QVERIFY2(bad.err.contains("quarrow-cli: standard input, line 2: the name is not valid UTF-8, skipped: /x/%FF.doc"),
+                 qPrintable(bad.err));
+
+        const CliResult none = runWithInput(office, {"find", "-k", "key", "--files-from", "-"}, "\n\r\n");
+        QCOMPARE(none.status, 0);
+        QVERIFY(none.out.isEmpty());
+    }
+
+    void filesFromAFileThatCannotBeRead()
+    {
+        QTemporaryDir dir;
+        RecordingOffice office;
+        const CliResult result = run(office, {"find", "-k", "a", "--files-from", dir.filePath("none.txt")});
+        QCOMPARE(result.status, 2);
+        QVERIFY2(result.err.startsWith("quarrow-cli: cannot read the file list " + dir.filePath("none.txt") + ": "),
+                 qPrintable(result.err));
+        QVERIFY(result.out.isEmpty());
+        QVERIFY(office.log().isEmpty());
+
+        QFile list(dir.filePath("list.txt"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(dir.filePath("d.doc").toUtf8() + "\n");
+        list.close();
+        office.putFile(dir.filePath("d.doc"), FakeDocument{"a", {}});
+        const CliResult fromFile = run(office, {"find", "-k", "a", "--files-from", list.fileName()});
+        QCOMPARE(fromFile.status, 0);
+        QCOMPARE(fromFile.out, "1\t" + dir.filePath("d.doc") + "\ta\t" + t("查找到") + "\n");
+    }
+
+    // --json gives the rows of the tab-separated output, field by field, with the pair
+    // of a replace row given apart (even where the keyword itself holds "->").
+    void jsonRowsMatchTabSeparatedRows()
+    {
+        QTemporaryDir dir;
+        const QString book = dir.filePath("b.xlsx");
+        const QString doc = dir.filePath("d.doc");
+        const QString gone = dir.filePath("gone.ppt");
+        auto fill = [&](RecordingOffice& office) {
+            office.putFile(book, workbookOfTexts({{"a->b and \"q\""}, {"tab\there"}}));
+            office.putFile(doc, FakeDocument{"a->b", {}});
+            office.failSave(doc, "disk full");
+        };
+        const QStringList args{"replace", "-r", "a->b=c", "-r", "tab\there=\\", book, doc, gone};
+        RecordingOffice tsvOffice, jsonOffice;
+        fill(tsvOffice);
+        fill(jsonOffice);
+        const CliResult tsv = run(tsvOffice, args);
+        const CliResult json = run(jsonOffice, QStringList{"replace", "--json"} + args.mid(1));
+        QCOMPARE(json.status, tsv.status);
+        QCOMPARE(json.err, tsv.err);
+
+        const QStringList tsvRows = tsv.out.split('\n', Qt::SkipEmptyParts);
+        const QStringList jsonRows = json.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(jsonRows.size(), tsvRows.size());
+        QCOMPARE(tsvRows.size(), 4); // two pairs in the workbook, one failed in the document, one not opened
+        for (int i = 0; i < jsonRows.size(); ++i) {
+            QJsonParseError error;
+            const QJsonDocument parsed = QJsonDocument::fromJson(jsonRows[i].toUtf8(), &error);
+            QVERIFY2(parsed.isObject(), qPrintable(error.errorString() + ": " + jsonRows[i]));
+            const QJsonObject o = parsed.object();
+            QCOMPARE(o.keys(), (QStringList{"keyword", "number", "path", "remark", "replacement", "status"}));
+            QStringList fields = tsvRows[i].split('\t');
+            fields.resize(5);
+            QCOMPARE(o["number"].toInt(), fields[0].toInt());
+            QCOMPARE(o["path"].toString(), fields[1]);
+            const QString pair = o["replacement"].isNull() ? o["keyword"].toString()
+                                                           : o["keyword"].toString() + "->" + o["replacement"].toString();
+            QCOMPARE(tsvLine({pair}).chopped(1), fields[2]);
+            QCOMPARE(o["status"].toString(), fields[3]);
+            QCOMPARE(o["remark"].toString(), fields[4]);
+        }
+        const QJsonObject first = QJsonDocument::fromJson(jsonRows[0].toUtf8()).object();
+        QCOMPARE(first["keyword"].toString(), QString("a->b"));
+        QCOMPARE(first["replacement"].toString(), QString("c"));
+        QCOMPARE(QJsonDocument::fromJson(jsonRows[1].toUtf8()).object()["keyword"].toString(), QString("tab\there"));
+        QCOMPARE(QJsonDocument::fromJson(jsonRows[1].toUtf8()).object()["replacement"].toString(), QString("\\"));
+        QVERIFY(QJsonDocument::fromJson(jsonRows[3].toUtf8()).object()["replacement"].isNull()); // not opened
+
+        RecordingOffice findOffice;
+        fill(findOffice);
+        const CliResult found = run(findOffice, {"find", "--json", "-k", "a->b", doc});
+        const QJsonObject row = QJsonDocument::fromJson(found.out.toUtf8()).object();
+        QCOMPARE(row["keyword"].toString(), QString("a->b"));
+        QVERIFY(row["replacement"].isNull());
+        QCOMPARE(row["status"].toString(), t("查找到"));
+    }
+
+    void progressText_data()
+    {
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << 0 << 3 << "/d/a.doc" << qint64(0) << 80 << "0/3  /d/a.doc";
+        QTest::newRow("estimate") << 1 << 3 << "/d/b.doc" << qint64(5000) << 80 << "1/3  10 s left  /d/b.doc";
+        QTest::newRow("minutes") << 10 << 100 << "/x" << qint64(20000) << 80 << "10/100  3 min 00 s left  /x";
+        QTest::newRow("hours") << 1 << 1000 << "/x" << qint64(10000) << 80 << "1/1000  2 h 46 min left  /x";
+        QTest::newRow("done") << 3 << 3 << "" << qint64(9000) << 80 << "3/3";
+        QTest::newRow("long path keeps its end") << 1 << 2 << "/very/long/folder/name/file.docx" << qint64(1000) << 31
+                                                 << t("1/2  1 s left  …name/file.docx");
+    }
+    void progressText()
+    {
+        QFETCH(int, done);
+        QFETCH(int, total);
+        QFETCH(QString, current);
+        QFETCH(qint64, elapsedMs);
+        QFETCH(int, columns);
+        QFETCH(QString, text);
+        QCOMPARE(cli::progressText(done, total, current, elapsedMs, columns), text);
+        QVERIFY(text.size() < columns);
+    }
+
+    // The progress line goes to a terminal only, and never stays in the way of a
+    // message or the prompt.
+    void progressOnlyOnATerminalAndNotWhenQuiet()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.doc");
+        const QString gone = dir.filePath("gone.doc");
+        RecordingOffice office;
+        office.putFile(a, FakeDocument{"k", {}});
+        CliEnvironment terminal;
+        terminal.errIsTerminal = true;
+
+        const CliResult shown = run(office, {"find", "-k", "k", "--jobs", "1", a, gone}, terminal);
+        QVERIFY2(shown.err.contains("\r0/2"), qPrintable(shown.err));
+        QVERIFY2(shown.err.contains("\r1/2") && shown.err.contains(gone), qPrintable(shown.err));
+        QVERIFY2(shown.err.contains("\r\033[Kquarrow-cli: cannot open " + gone), qPrintable(shown.err));
+        QVERIFY(shown.err.endsWith("\r\033[K") || shown.err.endsWith('\n')); // nothing left on the line
+        QCOMPARE(shown.out.count('\n'), 2); // rows are untouched
+
+        const CliResult quiet = run(office, {"find", "-q", "-k", "k", a}, terminal);
+        QVERIFY(quiet.err.isEmpty());
+        const CliResult piped = run(office, {"find", "-k", "k", a});
+        QVERIFY(piped.err.isEmpty());
     }
 
     void keywordBookRowsComeFirstThenInlineKeywords()
