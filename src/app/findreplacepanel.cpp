@@ -113,7 +113,7 @@ void FindReplacePanel::exportKeywords()
     std::optional<KeywordSheet> snapshot;
     if (kind && modelOf(*kind))
         snapshot = modelOf(*kind)->sheet();
-    const QString target = keywordExportPath(platform::programFolder());
+    const QString target = keywordExportPath(platform::dataFolder());
     const SheetKind sheetKind = kind.value_or(SheetKind::Find);
     m_lastError = m_officeThread.run(
         [this, target, &snapshot, sheetKind] {

@@ -1,10 +1,8 @@
 #include "app/linksettings.h"
 
-#include "platform/folders.h"
+#include "platform/programsettings.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QUrl>
 
 namespace quarrow::app {
@@ -26,20 +24,12 @@ QString LinkSettings::chatLink() const
     return QStringLiteral("tencent://message/?uin=") + chatNumber + QStringLiteral("&Site=&Menu=yes");
 }
 
-LinkSettings LinkSettings::load(const QString& iniFile)
+LinkSettings LinkSettings::load(const platform::ProgramSettings& settings)
 {
-    LinkSettings settings;
-    if (iniFile.isEmpty() || !QFileInfo::exists(iniFile))
-        return settings;
-    QSettings file(iniFile, QSettings::IniFormat);
-    settings.webAddress = file.value(QStringLiteral("links/web"), settings.webAddress).toString().trimmed();
-    settings.chatNumber = file.value(QStringLiteral("links/qq"), settings.chatNumber).toString().trimmed();
-    return settings;
-}
-
-QString LinkSettings::defaultFile()
-{
-    return platform::programFolder() + QStringLiteral("/quarrow.ini");
+    LinkSettings links;
+    links.webAddress = settings.value(QStringLiteral("links/web"), links.webAddress).toString().trimmed();
+    links.chatNumber = settings.value(QStringLiteral("links/qq"), links.chatNumber).toString().trimmed();
+    return links;
 }
 
 } // namespace quarrow::app

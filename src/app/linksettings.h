@@ -2,10 +2,14 @@
 
 #include <QString>
 
+namespace quarrow::platform {
+class ProgramSettings;
+}
+
 namespace quarrow::app {
 
-// Where "访问我们" and "QQ联系" lead. Read from "quarrow.ini" in the program folder
-// when it is there ([links] web=..., qq=...); our defaults otherwise.
+// Where "访问我们" and "QQ联系" lead. Read from the program's "quarrow.ini" files
+// ([links] web=..., qq=...); our defaults otherwise.
 struct LinkSettings {
     QString webAddress = QStringLiteral("https://www.quarrow.example/");
     QString chatNumber; // the maker's QQ contact number; none configured by default
@@ -17,8 +21,7 @@ struct LinkSettings {
     // (or anything other than digits) is configured.
     QString chatLink() const;
 
-    static LinkSettings load(const QString& iniFile);
-    static QString defaultFile(); // program folder + "/quarrow.ini"
+    static LinkSettings load(const platform::ProgramSettings& settings);
 };
 
 } // namespace quarrow::app

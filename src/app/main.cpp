@@ -7,12 +7,13 @@
 #include "app/program.h"
 #include "office/uno/unooffice.h"
 #include "platform/dialogs.h"
+#include "platform/programsettings.h"
 
 #include <QApplication>
-#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -30,6 +31,20 @@ bool hasDisplay()
 
 int main(int argc, char** argv)
 {
+    // The window reads no command line of its own; only these two answers, for
+    // package tools and scripts, before any display is needed.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("quarrow %s\n", QUARROW_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("Usage: quarrow [--version]\n"
+                        "Starts the Quarrow window. For scripts and machines without a desktop\n"
+                        "use quarrow-cli (see quarrow-cli --help).\n");
+            return 0;
+        }
+    }
     if (!hasDisplay()) {
         std::fprintf(stderr,
                      "quarrow: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
@@ -47,13 +62,13 @@ int main(int argc, char** argv)
     // and ends with the program.
     quarrow::office::uno::UnoOffice office;
     quarrow::app::ProgramServices services{dialogs, office};
-    services.links = quarrow::app::LinkSettings::load(quarrow::app::LinkSettings::defaultFile());
+    // "quarrow.ini" of the data folder, overridden by the user's own ~/.config/quarrow/quarrow.ini.
+    const quarrow::platform::ProgramSettings settings;
+    services.links = quarrow::app::LinkSettings::load(settings);
     // A run works on several documents at once, each worker with an office of its own;
-    // "quarrow.ini" may set how many ([engine] workers=N, 1 = one at a time).
+    // The settings may say how many ([engine] workers=N, 1 = one at a time).
     services.moreOffices = [] { return std::make_unique<quarrow::office::uno::UnoOffice>(); };
-    services.workers = QSettings(quarrow::app::LinkSettings::defaultFile(), QSettings::IniFormat)
-                           .value(QStringLiteral("engine/workers"), 0)
-                           .toInt();
+    services.workers = settings.value(QStringLiteral("engine/workers"), 0).toInt();
 
     quarrow::app::Program program(std::move(services));
     program.window().show();

@@ -145,7 +145,7 @@ void MainWindow::connectControls()
 
     connect(f.config, &QAction::triggered, this, [this] { runHandler(m_services.openPresets); });
     connect(f.help, &QAction::triggered, this,
-            [this] { openExternal(platform::programFolder() + QLatin1Char('/') + kHelpFile); });
+            [this] { openExternal(platform::dataFolder() + QLatin1Char('/') + kHelpFile); });
     connect(f.visit, &QAction::triggered, this, [this] { openExternal(m_services.links.safeWebAddress()); });
     connect(f.lianxi, &QAction::triggered, this, [this] { openExternal(m_services.links.chatLink()); });
     connect(f.about, &QAction::triggered, this, &MainWindow::showAbout);

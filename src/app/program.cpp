@@ -76,10 +76,19 @@ Program::~Program() = default;
 printjob::Form2& Program::presetsWindow()
 {
     if (!m_form2) {
+        // The shipped workbook is never written: saved presets go to the user's copy,
+        // made from it on the first save, which start-up reads from then on.
+        const bool own = m_services.presetsWorkbook.isEmpty();
         m_form2 = std::make_unique<printjob::Form2>(
             m_services.office, *m_officeThread, m_services.dialogs,
-            m_services.presetsWorkbook.isEmpty() ? printjob::presetsWorkbookPath() : m_services.presetsWorkbook,
+            own ? printjob::userPresetsWorkbookPath() : m_services.presetsWorkbook,
             [this](const printjob::SheetPresets& added) { m_sheets->appendPresets(added); });
+        if (own) {
+            m_form2->setBeforeSave([] {
+                return printjob::prepareUserPresetsWorkbook(printjob::userPresetsWorkbookPath(),
+                                                            printjob::shippedPresetsWorkbookPath());
+            });
+        }
     }
     return *m_form2;
 }

@@ -41,7 +41,9 @@ struct ProgramServices {
     LinkSettings links = {};
     std::function<void(const QString&)> openExternal = {}; // empty: the desktop's default program
     std::function<void()> quit = {};                         // empty: QCoreApplication::quit
-    // The sheet-name presets workbook; empty: "info.xls" in the program folder.
+    // The sheet-name presets workbook, read and written; empty: the user's copy of
+    // "info.xls" (made from the shipped one on the first save), read from the shipped
+    // one until then.
     QString presetsWorkbook = {};
     // Fill printer1 with the installed printers at start-up.
     bool listPrinters = true;

@@ -1,14 +1,72 @@
 #include "platform/folders.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <climits>
+
+#include <unistd.h>
 
 namespace quarrow::platform {
 
+namespace {
+constexpr auto kGuardName = "quarrow-office-guard";
+} // namespace
+
 QString programFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    // The kernel's own link: the real executable, whatever the symbolic links or the
+    // working folder it was started through, and usable before (or without) a
+    // QCoreApplication and from any thread.
+    static const QString folder = [] {
+        char path[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+        if (n <= 0)
+            return QDir::currentPath();
+        return QFileInfo(QFile::decodeName(QByteArray(path, n))).absolutePath();
+    }();
+    return folder;
+}
+
+QString dataFolderFor(const QString& programFolder)
+{
+    const QDir bin(programFolder);
+    if (bin.dirName() == QLatin1String("bin")) {
+        const QString share = QDir::cleanPath(bin.filePath(QStringLiteral("../share/quarrow")));
+        if (QFileInfo(share).isDir())
+            return share;
+    }
+    return QDir::cleanPath(programFolder);
+}
+
+QString dataFolder()
+{
+    return dataFolderFor(programFolder());
+}
+
+QString officeGuardProgramFor(const QString& programFolder)
+{
+    const QDir bin(programFolder);
+    for (const QString& candidate : {bin.filePath(QLatin1String(kGuardName)),
+                                     bin.filePath(QStringLiteral("../libexec/quarrow/") + QLatin1String(kGuardName))}) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return QDir::cleanPath(info.absoluteFilePath());
+    }
+    return {};
+}
+
+QString officeGuardProgram()
+{
+    static const QString guard = officeGuardProgramFor(programFolder());
+    return guard;
+}
+
+QString userConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/quarrow");
 }
 
 QString workFolder()

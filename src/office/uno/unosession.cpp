@@ -1,4 +1,5 @@
 #include "office/uno/unosession.h"
+#include "platform/folders.h"
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridgeFactory2.hpp>
@@ -213,19 +214,10 @@ QString kindName(DocKind kind)
     return {};
 }
 
-// quarrow-office-guard beside the running program; empty when it is missing.
+// The office guard of this program (see platform/folders.h); empty when it is missing.
 std::string guardProgram()
 {
-    static const std::string path = [] {
-        char exe[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n <= 0)
-            return std::string();
-        std::string dir(exe, size_t(n));
-        dir.resize(dir.rfind('/') + 1);
-        const std::string guard = dir + "quarrow-office-guard";
-        return ::access(guard.c_str(), X_OK) == 0 ? guard : std::string();
-    }();
+    static const std::string path = QFile::encodeName(platform::officeGuardProgram()).toStdString();
     return path;
 }
 

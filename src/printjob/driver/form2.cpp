@@ -7,6 +7,7 @@
 #include "printjob/twipslayout.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -83,7 +84,11 @@ void Form2::onStep3Clicked()
     std::vector<PresetEntry> entries;
     for (int row = 0; row < m_list1->count(); ++row)
         entries.push_back({m_list1->item(row)->text(), m_list1->item(row)->checkState() == Qt::Checked});
-    m_thread.run([&] { return savePresets(m_office, m_infoPath, entries); }, QEventLoop::ExcludeUserInputEvents);
+    const std::optional<QString> notReady = m_beforeSave ? m_beforeSave() : std::nullopt;
+    if (notReady)
+        m_dialogs.message(this, QCoreApplication::translate("quarrow", "The presets cannot be saved: %1").arg(*notReady));
+    else
+        m_thread.run([&] { return savePresets(m_office, m_infoPath, entries); }, QEventLoop::ExcludeUserInputEvents);
     // The main window's lists gain the names whether or not the workbook could be written.
     if (m_toMainLists)
         m_toMainLists(presetAdditions(entries));

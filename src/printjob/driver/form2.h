@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -39,6 +40,10 @@ public:
     // Shows the window centred on the screen.
     void open();
 
+    // Runs before Step3 writes the workbook (the user's copy is made there); a reason
+    // returned is shown to the user and the workbook is left alone.
+    void setBeforeSave(std::function<std::optional<QString>()> beforeSave) { m_beforeSave = std::move(beforeSave); }
+
     void onStep1Clicked();
     void onStep3Clicked();
 
@@ -53,6 +58,7 @@ private:
     platform::Dialogs& m_dialogs;
     QString m_infoPath;
     PresetSink m_toMainLists;
+    std::function<std::optional<QString>()> m_beforeSave;
     QLabel* m_title;
     QLineEdit* m_text1;
     QListWidget* m_list1;

@@ -2,7 +2,10 @@
 
 #include "platform/folders.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -70,9 +73,51 @@ bool isOne(const CellValue& value)
 
 } // namespace
 
+QString shippedPresetsWorkbookPath()
+{
+    return QDir(platform::dataFolder()).filePath(QStringLiteral("info.xls"));
+}
+
+QString userPresetsWorkbookPath()
+{
+    return QDir(platform::userConfigFolder()).filePath(QStringLiteral("info.xls"));
+}
+
 QString presetsWorkbookPath()
 {
-    return QDir(platform::programFolder()).filePath(QStringLiteral("info.xls"));
+    const QString own = userPresetsWorkbookPath();
+    return QFileInfo::exists(own) ? own : shippedPresetsWorkbookPath();
+}
+
+std::optional<QString> prepareUserPresetsWorkbook(const QString& userPath, const QString& shippedPath)
+{
+    if (QFileInfo::exists(userPath))
+        return std::nullopt;
+    if (!QFileInfo(shippedPath).isFile())
+        return QCoreApplication::translate("quarrow", "the workbook %1 that the program ships is missing")
+            .arg(QDir::toNativeSeparators(shippedPath));
+    const QString folder = QFileInfo(userPath).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QCoreApplication::translate("quarrow", "the folder %1 cannot be created")
+            .arg(QDir::toNativeSeparators(folder));
+    // Copied under a temporary name and renamed, so a failed copy leaves no workbook
+    // that start-up would prefer over the shipped one.
+    QFile::remove(userPath + QStringLiteral(".part"));
+    QFile source(shippedPath);
+    if (!source.copy(userPath + QStringLiteral(".part"))) {
+        QFile::remove(userPath + QStringLiteral(".part"));
+        return QCoreApplication::translate("quarrow", "%1 cannot be written: %2")
+            .arg(QDir::toNativeSeparators(userPath), source.errorString());
+    }
+    // The shipped copy may be read-only; the user's own must take the save.
+    QFile::setPermissions(userPath + QStringLiteral(".part"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                              | QFileDevice::ReadOther);
+    if (!QFile::rename(userPath + QStringLiteral(".part"), userPath)) {
+        QFile::remove(userPath + QStringLiteral(".part"));
+        return QCoreApplication::translate("quarrow", "%1 cannot be written").arg(QDir::toNativeSeparators(userPath));
+    }
+    return std::nullopt;
 }
 
 SheetPresets loadPresets(office::Office& office, const QString& infoPath)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace quarrow::printjob {
@@ -29,8 +30,16 @@ struct PresetEntry {
     bool ticked = false;
 };
 
-// The settings workbook beside the program: programFolder + "/info.xls".
+// The presets workbook "info.xls" shipped in the program's data folder; only read.
+QString shippedPresetsWorkbookPath();
+// The user's own copy, in the user's configuration folder: saved presets go there.
+QString userPresetsWorkbookPath();
+// What start-up reads: the user's copy once there is one, else the shipped workbook.
 QString presetsWorkbookPath();
+// Makes sure `userPath` exists before presets are saved into it, as a copy of
+// `shippedPath` (folders created as needed). nullopt when it is ready, else the reason,
+// and nothing has changed.
+std::optional<QString> prepareUserPresetsWorkbook(const QString& userPath, const QString& shippedPath);
 
 // Reads the second worksheet of `infoPath`: for each row of its used range, column B's
 // text goes to `available` (even when empty), and again to `chosen` when column C
