@@ -10,6 +10,8 @@ packages=(
   libqpdf-dev qpdf
   libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf
   xvfb xauth fonts-wqy-zenhei xdg-utils
+  # packaging: icons, the .deb and the validators its test runs
+  librsvg2-bin dpkg-dev desktop-file-utils appstream
 )
 
 missing=()
