@@ -56,6 +56,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(quarrow::app::kProductName);
     QApplication::setApplicationVersion(quarrow::app::kVersionText);
     QApplication::setWindowIcon(quarrow::app::programIcon());
+    // Ties the windows to the installed desktop entry (Wayland app id, task bar icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("quarrow"));
 
     quarrow::platform::QtDialogs dialogs;
     // One private office process serves the whole window; it starts on first use

@@ -74,7 +74,7 @@ private Q_SLOTS:
     void windowStartsUpFromTheTree();
 
 private:
-    Run run(const QString& program, const QStringList& args, int timeoutMs = 180000);
+    Run run(const QString& program, const QStringList& args, const QByteArray& input = {}, int timeoutMs = 180000);
     QProcessEnvironment environment() const;
     QString usr(const QString& path) const { return m_root.filePath(QStringLiteral("usr/") + path); }
 
@@ -132,12 +132,14 @@ QProcessEnvironment PackageTest::environment() const
     return env;
 }
 
-Run PackageTest::run(const QString& program, const QStringList& args, int timeoutMs)
+Run PackageTest::run(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs)
 {
     QProcess process;
     process.setProcessEnvironment(environment());
     process.setWorkingDirectory(m_home.path());
     process.start(usr(QStringLiteral("bin/")) + program, args);
+    process.write(input);
+    process.closeWriteChannel();
     Run result;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -211,17 +213,25 @@ void PackageTest::findAndReplaceFromTheTree()
     spec.body = QStringList{QStringLiteral("a needle, one more needle")};
     m_builder->writeTextDocument(text, spec);
 
-    QFile list(docs.filePath(QStringLiteral("list.txt")));
-    QVERIFY(list.open(QIODevice::WriteOnly));
-    list.write((book + "\r\n\r\n" + text + "\r\n").toUtf8());
-    list.close();
-
+    // The list as find -print0 writes it, on standard input; then as a file from a
+    // Windows editor, with CRLF line ends and a blank line.
     const Run find = run(QStringLiteral("quarrow-cli"),
                          {QStringLiteral("find"), QStringLiteral("-k"), QStringLiteral("needle"),
-                          QStringLiteral("--files-from"), list.fileName()});
+                          QStringLiteral("--files-from"), QStringLiteral("-"), QStringLiteral("-0")},
+                         (book + QChar(0) + text + QChar(0)).toUtf8());
     QCOMPARE(find.status, 0);
     QCOMPARE(find.out, "1\t" + book + "\tneedle\t" + t("找到") + "\n" + "2\t" + text + "\tneedle\t" + t("查找到") + "\n");
     QCOMPARE(find.err, QString());
+
+    QFile list(docs.filePath(QStringLiteral("list.txt")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write((text + "\r\n\r\n" + book + "\r\n").toUtf8());
+    list.close();
+    const Run fromFile = run(QStringLiteral("quarrow-cli"),
+                             {QStringLiteral("find"), QStringLiteral("-k"), QStringLiteral("needle"),
+                              QStringLiteral("--files-from"), list.fileName()});
+    QCOMPARE(fromFile.status, 0);
+    QCOMPARE(fromFile.out, "1\t" + text + "\tneedle\t" + t("查找到") + "\n" + "2\t" + book + "\tneedle\t" + t("找到") + "\n");
 
     const Run replace = run(QStringLiteral("quarrow-cli"),
                             {QStringLiteral("replace"), QStringLiteral("--json"), QStringLiteral("-r"),

@@ -362,6 +362,39 @@ private Q_SLOTS:
         QCOMPARE(rig.panel.list3->count(), 4);
     }
 
+    // Step3 first makes sure the workbook can be written (the user's own copy is made
+    // there); when it cannot, the user is told why and no workbook is touched.
+    void presetsWindowWhoseWorkbookCannotBeMade()
+    {
+        Rig rig;
+        rig.office.putFile("/p/info.xls", presetsBook({{"Old", 1}}));
+        Form2 form(rig.office, rig.thread, rig.dialogs, "/p/info.xls",
+                   [&](const SheetPresets& p) { rig.selection.appendPresets(p); });
+        std::optional<QString> reason = QStringLiteral("the folder /home/u/.config/quarrow cannot be created");
+        int prepared = 0;
+        form.setBeforeSave([&] {
+            ++prepared;
+            return reason;
+        });
+        form.open();
+        auto* list1 = form.findChild<QListWidget*>("List1");
+        list1->addItem("New");
+        QTest::mouseClick(form.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        QCOMPARE(prepared, 1);
+        QCOMPARE(rig.dialogs.messages,
+                 QStringList{"The presets cannot be saved: the folder /home/u/.config/quarrow cannot be created"});
+        QCOMPARE(rig.office.saveCount("/p/info.xls"), 0);
+        QCOMPARE(rig.office.workbookFile("/p/info.xls").sheets[1].at(1, 2), CellValue(QStringLiteral("Old")));
+        QCOMPARE(listTexts(rig.panel.list3), QStringList{"New"}); // the lists gain the names all the same
+
+        reason.reset();
+        QTest::mouseClick(form.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        QCOMPARE(prepared, 2);
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QCOMPARE(rig.office.saveCount("/p/info.xls"), 1);
+        QCOMPARE(rig.office.workbookFile("/p/info.xls").sheets[1].at(1, 2), CellValue(QStringLiteral("New")));
+    }
+
     // The job reads the panel's controls by name and keeps only the selected entries.
     void jobReadsThePanel()
     {
