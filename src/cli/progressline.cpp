@@ -61,7 +61,15 @@ void ProgressLine::update(int value, int max)
     const int done = std::clamp(m_countsStarts ? value - 1 : value, 0, max);
     const int current = m_countsStarts ? value - 1 : value;
     const QString path = current >= 0 && current < m_entries.size() ? m_entries.at(current) : QString();
-    m_err << '\r' << progressText(done, max, path, m_timer.elapsed(), m_columns) << "\033[K";
+    m_text = progressText(done, max, path, m_timer.elapsed(), m_columns);
+    redraw();
+}
+
+void ProgressLine::redraw()
+{
+    if (!m_enabled || m_text.isEmpty())
+        return;
+    m_err << '\r' << m_text << "\033[K";
     m_err.flush();
     m_shown = true;
 }

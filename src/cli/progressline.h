@@ -24,6 +24,8 @@ public:
     void start(const QStringList& entries, bool countsStarts);
     void update(int value, int max);
     void clear();
+    // Draws the line again after clear() (a row went to the same terminal).
+    void redraw();
 
 private:
     QTextStream& m_err;
@@ -31,6 +33,7 @@ private:
     int m_columns;
     bool m_countsStarts = true;
     bool m_shown = false;
+    QString m_text; // what is drawn, or was before clear()
     QStringList m_entries;
     QElapsedTimer m_timer;
 };

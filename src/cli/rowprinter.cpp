@@ -104,6 +104,9 @@ void RowPrinter::begin()
 
 void RowPrinter::append(const ResultRow& row)
 {
+    // Standard output may be the same terminal: a row never lands behind the progress.
+    if (m_progress)
+        m_progress->clear();
     const int number = ++m_count;
     QStringList fields{QString::number(number), row.path, row.keyword, row.status};
     switch (m_format) {
@@ -133,6 +136,8 @@ void RowPrinter::append(const ResultRow& row)
         if (m_reported.insert({row.path, row.remark}).second)
             tell(QStringLiteral("replace failed in ") + row.path + QStringLiteral(": ") + row.remark);
     }
+    if (m_progress)
+        m_progress->redraw();
 }
 
 void RowPrinter::tell(const QString& line)
