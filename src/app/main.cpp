@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "office/uno/unooffice.h"
 #include "platform/dialogs.h"
+#include "platform/folders.h"
 #include "platform/programsettings.h"
 
 #include <QApplication>
@@ -71,6 +72,10 @@ int main(int argc, char** argv)
     // The settings may say how many ([engine] workers=N, 1 = one at a time).
     services.moreOffices = [] { return std::make_unique<quarrow::office::uno::UnoOffice>(); };
     services.workers = settings.value(QStringLiteral("engine/workers"), 0).toInt();
+    // A find-and-replace run keeps each changed document's original in a run folder of
+    // its own, unless [engine] backup=0.
+    if (settings.value(QStringLiteral("engine/backup"), true).toBool())
+        services.backupFolder = quarrow::platform::workFolder() + QStringLiteral("/backup");
 
     quarrow::app::Program program(std::move(services));
     program.window().show();

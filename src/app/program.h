@@ -53,6 +53,9 @@ struct ProgramServices {
     // How many documents a run works on at once when moreOffices is set (0: one per
     // processor core, at most 4).
     int workers = 0;
+    // Where find-and-replace runs keep the originals of the documents they change; empty:
+    // no backups. The program sets the work folder's "backup" unless its settings say no.
+    QString backupFolder = {};
 };
 
 // The composition root of the window program: the main window with every panel

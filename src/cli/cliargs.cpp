@@ -25,6 +25,8 @@ QString usageText()
     return QStringLiteral(
         "Usage: quarrow-cli find [-k TEXT]... [--keywords BOOK] [OPTION]... [PATH]...\n"
         "       quarrow-cli replace [-r OLD=NEW]... [--keywords BOOK] [OPTION]... [PATH]...\n"
+        "       quarrow-cli runs\n"
+        "       quarrow-cli restore [RUN]\n"
         "       quarrow-cli --help | --version\n"
         "\n"
         "Finds keywords in Excel, Word and PowerPoint documents, or replaces them and saves\n"
@@ -45,6 +47,9 @@ QString usageText()
         "  --jobs N         work on up to N documents at once, each in an office process of\n"
         "                   its own (N at least 1; default: the number of processor cores,\n"
         "                   at most 4); the output is the same for every N\n"
+        "  --no-backup      replace without keeping the originals (by default each changed\n"
+        "                   document's original is copied, before its first save, into a\n"
+        "                   run folder under ~/trellin/backup)\n"
         "  -q, --quiet      no progress line (it is shown on stderr only when stderr is a\n"
         "                   terminal)\n"
         "  -h, --help       this text\n"
@@ -54,8 +59,13 @@ QString usageText()
         "*.xls, *.doc and *.ppt names (which include .xlsx, .docx and .pptx). The job list\n"
         "is the PATHs in the order given, then those of --files-from.\n"
         "\n"
+        "runs lists the backup runs: name, date, documents and size. restore puts back the\n"
+        "documents of a run (the last one unless RUN names another) that are still as the\n"
+        "run left them; documents changed since are listed and left alone.\n"
+        "\n"
         "Output: one line per result row: number, path, keyword, status and, when present,\n"
-        "a remark. A document that cannot be opened or saved is also reported on stderr.\n"
+        "a remark. A document that cannot be opened, searched, replaced or saved is also\n"
+        "reported on stderr.\n"
         "Exit status: 0 done, 1 some document or listed name failed, 2 usage error or an\n"
         "unreadable --files-from list.\n");
 }
@@ -148,6 +158,10 @@ ParsedArguments parseArguments(const QStringList& args)
             options.filesFrom = *list;
         } else if (arg == QStringLiteral("-0") || arg == QStringLiteral("--null")) {
             options.nulSeparated = true;
+        } else if (arg == QStringLiteral("--no-backup")) {
+            if (options.mode != RunMode::Replace)
+                return failure(QStringLiteral("--no-backup belongs to replace"));
+            options.backup = false;
         } else if (arg == QStringLiteral("--csv")) {
             options.csv = true;
         } else if (arg == QStringLiteral("--json")) {

@@ -20,6 +20,7 @@ struct CliOptions {
     bool json = false;                                     // one JSON object per row
     bool quiet = false;                                    // no progress line
     int jobs = 0;                                          // --jobs N; 0: the default
+    bool backup = true;                                    // replace keeps the originals; --no-backup
     QStringList paths;                                     // files and folders, as given
     QString filesFrom;                                     // --files-from FILE, "-": stdin
     bool nulSeparated = false;                             // -0: the list is NUL-separated

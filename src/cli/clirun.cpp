@@ -1,8 +1,11 @@
 #include "cli/clirun.h"
 
+#include "backup/backuprun.h"
+
 #include "cli/filelist.h"
 #include "cli/progressline.h"
 #include "cli/rowprinter.h"
+#include "engine/saveguard.h"
 #include "engine/typetest.h"
 #include "joblist/joblist.h"
 #include "keywords/keywordexchange.h"
@@ -71,6 +74,8 @@ std::optional<KeywordSheet> buildKeywordSheet(const CliOptions& options, office:
 int runCli(const QStringList& args, office::Office& office, QTextStream& out, QTextStream& err,
            const engine::OfficeFactory& moreOffices, const CliEnvironment& environment)
 {
+    if (!args.isEmpty() && isBackupCommand(args.first()))
+        return runBackupCommand(args, environment.backups, out, err);
     const ParsedArguments parsed = parseArguments(args);
     if (!parsed.options) {
         err << usageErrorLine(parsed.error);
@@ -145,8 +150,23 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
     printer.begin();
     if (!entries.isEmpty())
         progress.start(entries, std::min<qsizetype>(pool.usableWorkerCount(), entries.size()) == 1);
-    pool.run(entries, options.mode, *sheet, printer, [&progress](int value, int max) { progress.update(value, max); });
+    // One run folder per replace run, made when its first document is kept.
+    std::optional<backup::BackupRun> backupRun;
+    std::optional<engine::BackupSaveGuard> guard;
+    const BackupSettings& backups = environment.backups;
+    if (options.mode == RunMode::Replace && options.backup && backups.enabled && !backups.folder.isEmpty()) {
+        backupRun.emplace(backups.folder);
+        guard.emplace(*backupRun);
+    }
+    pool.run(
+        entries, options.mode, *sheet, printer, [&progress](int value, int max) { progress.update(value, max); },
+        guard ? &*guard : nullptr);
     progress.clear();
+    if (backupRun && backupRun->documentCount() > 0) {
+        err << programName() << ": the originals of " << backupRun->documentCount() << " changed document(s) are in "
+            << backupRun->folder() << "; \"quarrow-cli restore\" puts them back\n";
+        err.flush();
+    }
     return printer.failed() || listProblems ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/cliargs.h"
+#include "cli/clibackup.h"
 #include "cli/rowprinter.h"
 #include "engine/officepool.h"
 #include "office/office.h"
@@ -18,6 +19,8 @@ struct CliEnvironment {
     // The progress line is drawn only on a terminal, as wide as it is.
     bool errIsTerminal = false;
     int terminalColumns = 80;
+    // Where replace keeps the originals, and where runs / restore look.
+    BackupSettings backups;
 };
 
 // The job list the window would build from these paths: a file stays as it is (made

@@ -2,6 +2,8 @@
 
 #include "cli/clirun.h"
 #include "office/uno/unooffice.h"
+#include "platform/folders.h"
+#include "platform/programsettings.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -21,6 +23,11 @@ int main(int argc, char** argv)
     winsize size{};
     if (environment.errIsTerminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         environment.terminalColumns = size.ws_col;
+    // A replace keeps each changed document's original under the work folder unless the
+    // settings say [engine] backup=0 (or the command line --no-backup).
+    environment.backups.folder = quarrow::platform::workFolder() + QStringLiteral("/backup");
+    environment.backups.enabled =
+        quarrow::platform::ProgramSettings().value(QStringLiteral("engine/backup"), true).toBool();
     // Office processes start with the first document each worker takes, so usage errors
     // and --help never start one. Each further worker of --jobs gets a process of its own.
     quarrow::office::uno::UnoOffice office;

@@ -131,6 +131,9 @@ void RowPrinter::append(const ResultRow& row)
     if (row.status == kStatusOpenFailed) {
         m_failed = true;
         tell(QStringLiteral("cannot open ") + row.path + QStringLiteral(": ") + row.remark);
+    } else if (row.status == kStatusFindFailed) {
+        m_failed = true;
+        tell(QStringLiteral("search failed in ") + row.path + QStringLiteral(": ") + row.remark);
     } else if (row.status == kStatusReplaceFailed) {
         m_failed = true;
         if (m_reported.insert({row.path, row.remark}).second)

@@ -1,9 +1,10 @@
 #pragma once
 
 // Internal to the procedures: the rows of one document, held back until the document's
-// fate (opened? saved?) is known, then written in the order they arose.
+// fate (opened? searched? saved?) is known, then written in the order they arose.
 
 #include "engine/resultrow.h"
+#include "engine/saveguard.h"
 #include "office/officeerror.h"
 
 #include <QList>
@@ -42,6 +43,23 @@ public:
         m_rows.append({m_path, QString(), kStatusOpenFailed, reason});
     }
 
+    // A search step failed after the document opened (the office died, hung past its
+    // time limit, or lost its connection): what it would have found is unknown, so it
+    // must not read as "not found". Once per document; the rows made so far stay.
+    void findFailed(const QString& keyword, const QString& reason)
+    {
+        if (m_findFailureReported)
+            return;
+        m_findFailureReported = true;
+        m_rows.append({m_path, keyword, kStatusFindFailed, reason});
+    }
+
+    // A replace step failed: its own row, with the reason.
+    void replaceFailed(const QString& keyword, const QString& reason)
+    {
+        m_rows.append({m_path, keyword, kStatusReplaceFailed, reason});
+    }
+
     // The changes never reached the file: none of the replacements took effect.
     void saveFailed(const QString& reason)
     {
@@ -60,6 +78,7 @@ private:
     QString m_path;
     QList<ResultRow> m_rows;
     bool m_openFailureReported = false;
+    bool m_findFailureReported = false;
 };
 
 // Runs one automation step; a failure is caught and its reason handed back.
@@ -79,6 +98,24 @@ bool guarded(Step&& step, QString* reason = nullptr)
             *reason = QString::fromLocal8Bit(e.what());
         return false;
     }
+}
+
+// Saves a document in which a replacement happened. The guard comes first (it keeps the
+// original); when it refuses, the document is not saved and its replacements are
+// reported as failed, as when the save itself fails.
+template <class Save>
+void saveChanged(const QString& path, SaveGuard* guard, DocumentRows& out, Save&& save)
+{
+    QString reason;
+    if (guard && !guard->beforeSave(path, &reason)) {
+        out.saveFailed(reason);
+        return;
+    }
+    const bool saved = guarded(std::forward<Save>(save), &reason);
+    if (guard)
+        guard->afterSave(path);
+    if (!saved)
+        out.saveFailed(reason);
 }
 
 // The keyword column of a find-and-replace row.

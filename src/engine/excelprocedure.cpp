@@ -7,17 +7,26 @@ using detail::guarded;
 
 namespace {
 
-// Find mode: the first worksheet with a hit ends the search for a keyword.
+// Find mode: the first worksheet with a hit ends the search for a keyword. A search step
+// that fails ends the search of the workbook with a "查找失败" row.
 void findInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& rows, detail::DocumentRows& out)
 {
     for (const KeywordRow& row : rows) {
+        const QString keyword = cellText(row.keyword);
+        QString reason;
         int count = 0;
-        guarded([&] { count = book.worksheetCount(); });
+        if (!guarded([&] { count = book.worksheetCount(); }, &reason)) {
+            out.findFailed(keyword, reason);
+            return;
+        }
         for (int j = 1; j <= count; ++j) {
             bool hit = false;
-            guarded([&] { hit = book.worksheet(j).find(row.keyword); });
+            if (!guarded([&] { hit = book.worksheet(j).find(row.keyword); }, &reason)) {
+                out.findFailed(keyword, reason);
+                return;
+            }
             if (hit) {
-                out.add(cellText(row.keyword), kStatusFound);
+                out.add(keyword, kStatusFound);
                 break;
             }
         }
@@ -25,33 +34,42 @@ void findInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& rows,
 }
 
 // Find-and-replace mode: every worksheet with a hit gets its row, written before the
-// replacement is attempted, and is replaced in full.
-void replaceInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& rows, detail::DocumentRows& out)
+// replacement is attempted, and is replaced in full. Returns whether anything changed.
+bool replaceInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& rows, detail::DocumentRows& out)
 {
+    bool changed = false;
     for (const KeywordRow& row : rows) {
+        const QString pair = detail::pairText(cellText(row.keyword), cellText(row.replacement));
+        QString reason;
         int count = 0;
-        guarded([&] { count = book.worksheetCount(); });
+        if (!guarded([&] { count = book.worksheetCount(); }, &reason)) {
+            out.findFailed(pair, reason);
+            return changed;
+        }
         for (int j = 1; j <= count; ++j) {
             office::Worksheet* sheet = nullptr;
-            if (!guarded([&] { sheet = &book.worksheet(j); }))
-                continue;
             bool hit = false;
-            guarded([&] { hit = sheet->find(row.keyword); });
+            if (!guarded([&] { sheet = &book.worksheet(j); hit = sheet->find(row.keyword); }, &reason)) {
+                out.findFailed(pair, reason);
+                return changed;
+            }
             if (!hit)
                 continue;
-            const qsizetype index = out.add(detail::pairText(cellText(row.keyword), cellText(row.replacement)),
-                                            kStatusReplaced);
-            QString reason;
-            if (!guarded([&] { sheet->replace(row.keyword, row.replacement); }, &reason))
+            const qsizetype index = out.add(pair, kStatusReplaced);
+            if (guarded([&] { sheet->replace(row.keyword, row.replacement); }, &reason))
+                changed = true;
+            else
                 out.markReplaceFailed(index, reason);
         }
     }
+    return changed;
 }
 
 } // namespace
 
 void processExcelEntry(office::Office& office, std::unique_ptr<office::ExcelApplication>& excel,
-                       const QString& path, RunMode mode, const KeywordSheet& keywords, ResultSink& sink)
+                       const QString& path, RunMode mode, const KeywordSheet& keywords, ResultSink& sink,
+                       SaveGuard* saveGuard)
 {
     if (mode == RunMode::None)
         return;
@@ -79,11 +97,10 @@ void processExcelEntry(office::Office& office, std::unique_ptr<office::ExcelAppl
     const std::vector<KeywordRow> rows = readKeywordRows(keywords, DocumentKind::Excel, mode);
     if (mode == RunMode::Find) {
         findInWorkbook(*book, rows, out);
-    } else {
-        replaceInWorkbook(*book, rows, out);
-        // Saved whether or not anything was replaced.
-        if (!guarded([&] { excel->activeWorkbook().save(); }, &reason))
-            out.saveFailed(reason);
+    } else if (replaceInWorkbook(*book, rows, out)) {
+        // Only a workbook in which a replacement happened is saved: every save rewrites
+        // the whole file through an export filter, which loses what it does not know.
+        detail::saveChanged(path, saveGuard, out, [&] { excel->activeWorkbook().save(); });
     }
     guarded([&] { book->close(); });
     out.writeTo(sink);

@@ -7,7 +7,7 @@
 namespace quarrow::engine {
 
 void runJob(office::Office& office, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
-            ResultSink& sink, const ProgressCallback& progress)
+            ResultSink& sink, const ProgressCallback& progress, SaveGuard* saveGuard)
 {
     if (mode == RunMode::None || entries.isEmpty())
         return;
@@ -19,11 +19,11 @@ void runJob(office::Office& office, const QStringList& entries, RunMode mode, co
             progress(i + 1, count);
         const QString& path = entries.at(i);
         if (isExcelPath(path))
-            processExcelEntry(office, excel, path, mode, keywords, sink);
+            processExcelEntry(office, excel, path, mode, keywords, sink, saveGuard);
         if (isWordPath(path))
-            processWordEntry(office, path, mode, keywords, sink);
+            processWordEntry(office, path, mode, keywords, sink, saveGuard);
         if (isPowerPointPath(path))
-            processPowerPointEntry(office, path, mode, keywords, sink);
+            processPowerPointEntry(office, path, mode, keywords, sink, saveGuard);
     }
     if (excel && isExcelPath(entries.last()))
         detail::guarded([&] { excel->quit(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/resultrow.h"
+#include "engine/saveguard.h"
 #include "keywords/keywordsheet.h"
 #include "office/office.h"
 
@@ -18,8 +19,9 @@ using ProgressCallback = std::function<void(int value, int max)>;
 // Clearing the earlier rows is the caller's part (the run only appends). An empty list and
 // RunMode::None (a run from the page "关于") do nothing at all: no document is opened.
 // One Excel instance is started per Excel entry; the last one is quit when the last entry
-// of the list is an Excel entry, else released.
+// of the list is an Excel entry, else released. saveGuard, when given, is told about every
+// save of a changed document (see SaveGuard).
 void runJob(office::Office& office, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
-            ResultSink& sink, const ProgressCallback& progress = {});
+            ResultSink& sink, const ProgressCallback& progress = {}, SaveGuard* saveGuard = nullptr);
 
 } // namespace quarrow::engine

@@ -1,9 +1,12 @@
 #include "engine/jobrunner.h"
 #include "engine/jobrunnerworker.h"
 
+#include "backup/backuprun.h"
+
 #include <QMetaType>
 
 #include <algorithm>
+#include <optional>
 
 namespace quarrow::engine {
 
@@ -20,14 +23,24 @@ private:
 
 } // namespace
 
-void JobRunnerWorker::run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, int workers)
+void JobRunnerWorker::run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, int workers,
+                          const QString& backupFolder)
 {
     if (m_pool) {
         try {
             m_pool->setWorkerCount(workers);
             SignalSink sink(*this);
-            m_pool->run(entries, mode, keywords, sink,
-                        [this](int value, int maximum) { Q_EMIT progressChanged(value, maximum); });
+            // One run folder per find-and-replace run, made when its first document is kept.
+            std::optional<backup::BackupRun> backups;
+            std::optional<BackupSaveGuard> guard;
+            if (mode == RunMode::Replace && !backupFolder.isEmpty()) {
+                backups.emplace(backupFolder);
+                guard.emplace(*backups);
+            }
+            m_pool->run(
+                entries, mode, keywords, sink,
+                [this](int value, int maximum) { Q_EMIT progressChanged(value, maximum); },
+                guard ? &*guard : nullptr);
         } catch (const std::exception& e) {
             // Every step of the run is guarded; only starting a worker thread can get here.
             qWarning("quarrow: the find/replace run could not be carried out: %s", e.what());
@@ -97,8 +110,12 @@ bool JobRunner::start(const QStringList& entries, RunMode mode, const KeywordShe
     Q_EMIT rowsCleared();
     JobRunnerWorker* worker = m_worker;
     const int workers = m_workerCount;
+    const QString backupFolder = m_backupFolder;
     QMetaObject::invokeMethod(
-        worker, [worker, entries, mode, keywords, workers] { worker->run(entries, mode, keywords, workers); },
+        worker,
+        [worker, entries, mode, keywords, workers, backupFolder] {
+            worker->run(entries, mode, keywords, workers, backupFolder);
+        },
         Qt::QueuedConnection);
     return true;
 }

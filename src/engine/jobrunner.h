@@ -43,6 +43,11 @@ public:
     void setWorkerCount(int workers);
     int workerCount() const { return m_workerCount; }
 
+    // Where find-and-replace runs keep the originals of the documents they change (one
+    // run folder each, see backup::BackupRun), from the next start() on; empty: no backups.
+    void setBackupFolder(const QString& folder) { m_backupFolder = folder; }
+    QString backupFolder() const { return m_backupFolder; }
+
     // Starts a run over a copy of the entries and the keyword sheet. Emits rowsCleared()
     // before returning; progressChanged(), rowReady() and finished() follow from the event
     // loop. Returns false and does nothing while a run is going on.
@@ -63,6 +68,7 @@ private:
     JobRunnerWorker* m_worker = nullptr; // lives on m_thread, deleted when it finishes
     bool m_running = false;
     int m_workerCount = defaultWorkerCount();
+    QString m_backupFolder;
 };
 
 } // namespace quarrow::engine

@@ -21,7 +21,9 @@ public:
     }
 
     // On the runner's thread.
-    void run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, int workers);
+    // backupFolder empty: no backups.
+    void run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, int workers,
+             const QString& backupFolder);
     void releaseOffice() { m_pool.reset(); }
 
 Q_SIGNALS:

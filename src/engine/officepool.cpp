@@ -201,7 +201,7 @@ OfficePool::Worker& OfficePool::worker(int index)
 }
 
 void OfficePool::run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, ResultSink& sink,
-                     const ProgressCallback& progress)
+                     const ProgressCallback& progress, SaveGuard* saveGuard)
 {
     if (mode == RunMode::None || entries.isEmpty())
         return;
@@ -209,13 +209,13 @@ void OfficePool::run(const QStringList& entries, RunMode mode, const KeywordShee
     if (workers <= 0)
         return;
     if (workers == 1)
-        runOnOneWorker(entries, mode, keywords, sink, progress);
+        runOnOneWorker(entries, mode, keywords, sink, progress, saveGuard);
     else
-        runOnWorkers(workers, entries, mode, keywords, sink, progress);
+        runOnWorkers(workers, entries, mode, keywords, sink, progress, saveGuard);
 }
 
 void OfficePool::runOnOneWorker(const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
-                                ResultSink& sink, const ProgressCallback& progress)
+                                ResultSink& sink, const ProgressCallback& progress, SaveGuard* saveGuard)
 {
     RunState state;
     Worker& w = worker(0);
@@ -232,7 +232,7 @@ void OfficePool::runOnOneWorker(const QStringList& entries, RunMode mode, const 
         if (office::Office* office = w.office(&error)) {
             runJob(*office, entries, mode, keywords, forward, [&](int value, int maximum) {
                 state.push({RunState::Event::Progress, value, maximum, {}});
-            });
+            }, saveGuard);
         } else {
             // As before there were several workers: without an office the run ends without rows.
             qWarning("quarrow: the find/replace run could not reach the office: %s", qPrintable(error));
@@ -263,7 +263,7 @@ namespace {
 // One entry on one worker, its rows buffered: the procedures as the sequential run calls them.
 QList<ResultRow> processEntry(office::Office* office, const QString& officeError,
                               std::unique_ptr<office::ExcelApplication>& excel, const QString& path, RunMode mode,
-                              const KeywordSheet& keywords)
+                              const KeywordSheet& keywords, SaveGuard* saveGuard)
 {
     BufferSink out;
     const bool isExcel = isExcelPath(path), isWord = isWordPath(path), isPowerPoint = isPowerPointPath(path);
@@ -274,18 +274,18 @@ QList<ResultRow> processEntry(office::Office* office, const QString& officeError
         return out.rows;
     }
     if (isExcel)
-        processExcelEntry(*office, excel, path, mode, keywords, out);
+        processExcelEntry(*office, excel, path, mode, keywords, out, saveGuard);
     if (isWord)
-        processWordEntry(*office, path, mode, keywords, out);
+        processWordEntry(*office, path, mode, keywords, out, saveGuard);
     if (isPowerPoint)
-        processPowerPointEntry(*office, path, mode, keywords, out);
+        processPowerPointEntry(*office, path, mode, keywords, out, saveGuard);
     return out.rows;
 }
 
 } // namespace
 
 void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
-                              ResultSink& sink, const ProgressCallback& progress)
+                              ResultSink& sink, const ProgressCallback& progress, SaveGuard* saveGuard)
 {
     const int count = int(entries.size());
     RunState state;
@@ -297,7 +297,7 @@ void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode m
     worker(workers - 1); // every thread exists before any of them is handed the run
     for (int i = 0; i < workers; ++i) {
         Worker& w = worker(i);
-        w.post([&state, &w, &entries, mode, &keywords] {
+        w.post([&state, &w, &entries, mode, &keywords, saveGuard] {
             bool lastWasExcel = false;
             for (;;) {
                 int index = -1;
@@ -315,7 +315,7 @@ void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode m
                 if (isExcelPath(path) || isWordPath(path) || isPowerPointPath(path)) {
                     QString error;
                     office::Office* office = w.office(&error);
-                    rows = processEntry(office, error, w.excel, path, mode, keywords);
+                    rows = processEntry(office, error, w.excel, path, mode, keywords, saveGuard);
                 }
                 lastWasExcel = isExcelPath(path);
                 {

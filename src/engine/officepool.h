@@ -54,8 +54,9 @@ public:
     // What a run may use: the request, limited to the borrowed offices without a factory.
     int usableWorkerCount() const;
 
+    // saveGuard is shared by the workers: it must be safe to call from several threads.
     void run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, ResultSink& sink,
-             const ProgressCallback& progress = {});
+             const ProgressCallback& progress = {}, SaveGuard* saveGuard = nullptr);
 
 private:
     class Worker;
@@ -63,9 +64,9 @@ private:
 
     Worker& worker(int index);
     void runOnOneWorker(const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
-                        ResultSink& sink, const ProgressCallback& progress);
+                        ResultSink& sink, const ProgressCallback& progress, SaveGuard* saveGuard);
     void runOnWorkers(int workers, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
-                      ResultSink& sink, const ProgressCallback& progress);
+                      ResultSink& sink, const ProgressCallback& progress, SaveGuard* saveGuard);
 
     std::vector<office::Office*> m_borrowed;
     OfficeFactory m_factory;

@@ -10,32 +10,37 @@ using detail::guarded;
 namespace {
 
 // Calls visit for the text of every shape that has a text frame, slide by slide and
-// shape by shape, until visit returns false. A shape whose text cannot be read is passed over.
-void forEachShapeText(office::Presentation& presentation,
-                      const std::function<bool(office::Shape&, const QString&)>& visit)
+// shape by shape, until visit returns false. A read that fails ends the walk: false with
+// the reason, since what that shape (and every later one) holds is unknown.
+bool forEachShapeText(office::Presentation& presentation,
+                      const std::function<bool(office::Shape&, const QString&)>& visit, QString* reason)
 {
     int slides = 0;
-    guarded([&] { slides = presentation.slideCount(); });
+    if (!guarded([&] { slides = presentation.slideCount(); }, reason))
+        return false;
     for (int i = 1; i <= slides; ++i) {
         office::Slide* slide = nullptr;
         int shapes = 0;
-        if (!guarded([&] { slide = &presentation.slide(i); shapes = slide->shapeCount(); }))
-            continue;
+        if (!guarded([&] { slide = &presentation.slide(i); shapes = slide->shapeCount(); }, reason))
+            return false;
         for (int j = 1; j <= shapes; ++j) {
             office::Shape* shape = nullptr;
             bool hasText = false;
             QString text;
-            if (!guarded([&] {
-                    shape = &slide->shape(j);
-                    hasText = shape->hasTextFrame();
-                    if (hasText)
-                        text = shape->text();
-                }))
-                continue;
+            if (!guarded(
+                    [&] {
+                        shape = &slide->shape(j);
+                        hasText = shape->hasTextFrame();
+                        if (hasText)
+                            text = shape->text();
+                    },
+                    reason))
+                return false;
             if (hasText && !visit(*shape, text))
-                return;
+                return true;
         }
     }
+    return true;
 }
 
 void findInPresentation(office::Presentation& presentation, const std::vector<KeywordRow>& rows,
@@ -43,44 +48,65 @@ void findInPresentation(office::Presentation& presentation, const std::vector<Ke
 {
     for (const KeywordRow& row : rows) {
         const QString keyword = cellText(row.keyword);
-        forEachShapeText(presentation, [&](office::Shape&, const QString& text) {
-            if (!text.contains(keyword, Qt::CaseSensitive))
-                return true;
-            out.add(keyword, kStatusFound);
-            return false; // the first shape holding the keyword ends its search
-        });
+        QString reason;
+        const bool searched = forEachShapeText(
+            presentation,
+            [&](office::Shape&, const QString& text) {
+                if (!text.contains(keyword, Qt::CaseSensitive))
+                    return true;
+                out.add(keyword, kStatusFound);
+                return false; // the first shape holding the keyword ends its search
+            },
+            &reason);
+        if (!searched) {
+            out.findFailed(keyword, reason);
+            return;
+        }
     }
 }
 
 // Every shape holding the keyword is changed; the row stands at the first of them.
-void replaceInPresentation(office::Presentation& presentation, const std::vector<KeywordRow>& rows,
+// Returns whether any shape was changed.
+bool replaceInPresentation(office::Presentation& presentation, const std::vector<KeywordRow>& rows,
                            detail::DocumentRows& out)
 {
+    bool changed = false;
     for (const KeywordRow& row : rows) {
         const QString keyword = cellText(row.keyword);
         const QString replacement = cellText(row.replacement);
         qsizetype rowIndex = -1;
-        forEachShapeText(presentation, [&](office::Shape& shape, const QString& text) {
-            if (!text.contains(keyword, Qt::CaseSensitive))
+        QString reason;
+        const bool searched = forEachShapeText(
+            presentation,
+            [&](office::Shape& shape, const QString& text) {
+                if (!text.contains(keyword, Qt::CaseSensitive))
+                    return true;
+                // Left to right, continuing after each replaced occurrence: "aaa" with aa -> b is "ba".
+                QString changedText = text;
+                changedText.replace(keyword, replacement, Qt::CaseSensitive);
+                QString writeFailure;
+                const bool written = guarded([&] { shape.setText(changedText); }, &writeFailure);
+                if (rowIndex < 0)
+                    rowIndex = out.add(detail::pairText(keyword, replacement), kStatusReplaced);
+                if (written)
+                    changed = true;
+                else
+                    out.markReplaceFailed(rowIndex, writeFailure);
                 return true;
-            // Left to right, continuing after each replaced occurrence: "aaa" with aa -> b is "ba".
-            QString changed = text;
-            changed.replace(keyword, replacement, Qt::CaseSensitive);
-            QString reason;
-            const bool written = guarded([&] { shape.setText(changed); }, &reason);
-            if (rowIndex < 0)
-                rowIndex = out.add(detail::pairText(keyword, replacement), kStatusReplaced);
-            if (!written)
-                out.markReplaceFailed(rowIndex, reason);
-            return true;
-        });
+            },
+            &reason);
+        if (!searched) {
+            out.findFailed(detail::pairText(keyword, replacement), reason);
+            return changed;
+        }
     }
+    return changed;
 }
 
 } // namespace
 
 void processPowerPointEntry(office::Office& office, const QString& path, RunMode mode,
-                            const KeywordSheet& keywords, ResultSink& sink)
+                            const KeywordSheet& keywords, ResultSink& sink, SaveGuard* saveGuard)
 {
     if (mode == RunMode::None)
         return;
@@ -102,10 +128,8 @@ void processPowerPointEntry(office::Office& office, const QString& path, RunMode
     const std::vector<KeywordRow> rows = readKeywordRows(keywords, DocumentKind::PowerPoint, mode);
     if (mode == RunMode::Find) {
         findInPresentation(*presentation, rows, out);
-    } else {
-        replaceInPresentation(*presentation, rows, out);
-        if (!guarded([&] { presentation->save(); }, &reason))
-            out.saveFailed(reason);
+    } else if (replaceInPresentation(*presentation, rows, out)) {
+        detail::saveChanged(path, saveGuard, out, [&] { presentation->save(); });
     }
     guarded([&] { presentation->close(); });
     out.writeTo(sink);

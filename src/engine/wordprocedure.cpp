@@ -16,7 +16,8 @@ office::WordFind findSettings(const QString& text, const QString& replacement)
 }
 
 // Find mode: the document is opened and closed anew for every keyword; a replace-all of
-// the keyword by itself tells whether it occurs.
+// the keyword by itself tells whether it occurs. A search that fails ends the entry with
+// a "查找失败" row.
 void findInDocument(office::WordApplication& word, const QString& path, const std::vector<KeywordRow>& rows,
                     detail::DocumentRows& out)
 {
@@ -29,19 +30,27 @@ void findInDocument(office::WordApplication& word, const QString& path, const st
             continue;
         }
         bool found = false;
-        guarded([&] { found = doc->execute(findSettings(keyword, keyword), office::WordReplace::All); });
+        const bool searched =
+            guarded([&] { found = doc->execute(findSettings(keyword, keyword), office::WordReplace::All); }, &reason);
         if (found)
             out.add(keyword, kStatusWordFound);
         guarded([&] { doc->close(); });
+        if (!searched) {
+            out.findFailed(keyword, reason);
+            return;
+        }
     }
 }
 
 // Find-and-replace mode: the document stays open across the rows (Documents.Open hands
-// the open one back) and is saved once after the last row, whether or not anything changed.
+// the open one back) and is saved once after the last row, when a replacement happened.
+// A replace that fails leaves the document in a state nobody can vouch for: it is not
+// saved, and the rows say so.
 void replaceInDocument(office::WordApplication& word, const QString& path, const std::vector<KeywordRow>& rows,
-                       detail::DocumentRows& out)
+                       detail::DocumentRows& out, SaveGuard* saveGuard)
 {
     office::WordDocument* doc = nullptr;
+    bool changed = false;
     QString reason;
     for (const KeywordRow& row : rows) {
         office::WordDocument* opened = nullptr;
@@ -55,21 +64,29 @@ void replaceInDocument(office::WordApplication& word, const QString& path, const
         const QString keyword = cellText(row.keyword);
         const QString replacement = cellText(row.replacement);
         bool found = false;
-        guarded([&] { found = doc->execute(findSettings(keyword, replacement), office::WordReplace::All); });
-        if (found)
+        if (!guarded([&] { found = doc->execute(findSettings(keyword, replacement), office::WordReplace::All); },
+                     &reason)) {
+            out.saveFailed(reason);
+            out.replaceFailed(detail::pairText(keyword, replacement), reason);
+            guarded([&] { doc->close(); });
+            return;
+        }
+        if (found) {
+            changed = true;
             out.add(detail::pairText(keyword, replacement), kStatusReplaced);
+        }
     }
     if (!doc)
         return;
-    if (!guarded([&] { doc->save(); }, &reason))
-        out.saveFailed(reason);
+    if (changed)
+        detail::saveChanged(path, saveGuard, out, [&] { doc->save(); });
     guarded([&] { doc->close(); });
 }
 
 } // namespace
 
 void processWordEntry(office::Office& office, const QString& path, RunMode mode,
-                      const KeywordSheet& keywords, ResultSink& sink)
+                      const KeywordSheet& keywords, ResultSink& sink, SaveGuard* saveGuard)
 {
     if (mode == RunMode::None)
         return;
@@ -85,7 +102,7 @@ void processWordEntry(office::Office& office, const QString& path, RunMode mode,
     if (mode == RunMode::Find)
         findInDocument(*word, path, rows, out);
     else
-        replaceInDocument(*word, path, rows, out);
+        replaceInDocument(*word, path, rows, out, saveGuard);
     guarded([&] { word->quit(); });
     out.writeTo(sink);
 }

@@ -37,7 +37,7 @@ void clearKeywordCells(KeywordSheetModel& model, SheetKind kind)
     std::vector<CellWrite> writes;
     for (int r = kFirstClearedRow; r < kFirstClearedRow + kClearedRowCount; ++r)
         for (int c = 1; c <= keywordColumnCount(kind); ++c)
-            writes.push_back({r, c, QStringLiteral(" ")});
+            writes.push_back({r, c, CellValue{}});
     model.applyWrites(writes);
 }
 

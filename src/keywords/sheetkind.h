@@ -23,8 +23,10 @@ KeywordSheet initialSheet(SheetKind kind);
 // Column widths of the sheet's header columns (the rest keep the grid's default).
 void applyColumnWidths(KeywordGrid& grid, SheetKind kind);
 
-// "清空": writes " " into the keyword columns of sheet rows 2–21. The header captions
-// stay, so the used range keeps starting at row 1; rows from 22 on keep their content.
+// "清空": empties the keyword columns of sheet rows 2–21. Nothing is written into the
+// cleared cells, so a cleared sheet holds no keyword at all (a blank would be one: every
+// Word and PowerPoint document would be searched for it). The header captions stay, so
+// the used range keeps starting at row 1; rows from 22 on keep their content.
 void clearKeywordCells(KeywordSheetModel& model, SheetKind kind);
 
 inline constexpr int kFirstClearedRow = 2;

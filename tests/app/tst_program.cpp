@@ -184,7 +184,7 @@ private Q_SLOTS:
         f.SSTab1->setCurrentIndex(0);
         QTest::mouseClick(f.Command15, Qt::LeftButton);
         QCOMPARE(find->cell(1, 1), CellValue(QStringLiteral("查找字符串")));
-        QCOMPARE(find->cell(2, 1), CellValue(QStringLiteral(" ")));
+        QCOMPARE(find->cell(2, 1), CellValue());
         QCOMPARE(find->cell(22, 1), CellValue(QStringLiteral("kept")));
         QCOMPARE(replace->cell(2, 2), CellValue(QStringLiteral("b")));
     }

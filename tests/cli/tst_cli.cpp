@@ -1,6 +1,7 @@
 // The command-line front end: argument parsing and usage errors, output formats, folder
 // expansion and exit statuses, with the recording office in place of the real one.
 
+#include "backup/backuprun.h"
 #include "cli/clirun.h"
 #include "cli/filelist.h"
 #include "cli/progressline.h"
@@ -80,6 +81,7 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{"find", "-k", "a", "--fast", "x.doc"} << "unknown option";
         QTest::newRow("--jobs 0") << QStringList{"find", "-k", "a", "--jobs", "0", "x.doc"} << "--jobs needs a whole number of at least 1";
         QTest::newRow("--jobs=-2") << QStringList{"find", "-k", "a", "--jobs=-2", "x.doc"} << "--jobs needs";
+        QTest::newRow("--no-backup in find") << QStringList{"find", "-k", "a", "--no-backup", "x.doc"} << "belongs to replace";
         QTest::newRow("--jobs two") << QStringList{"replace", "-r", "a=b", "--jobs", "two", "x.doc"} << "--jobs needs";
         QTest::newRow("--jobs at the end") << QStringList{"find", "-k", "a", "x.doc", "--jobs"} << "--jobs needs";
         QTest::newRow("--keywords without book") << QStringList{"find", "x.doc", "--keywords"} << "needs a workbook";
@@ -207,6 +209,63 @@ private Q_SLOTS:
         QCOMPARE(result.out, "1\t" + book + "\tb->\t" + t("替换成功") + "\n");
         QVERIFY(result.err.isEmpty());
         QCOMPARE(office.workbookFile(book).sheets[0].at(1, 1), CellValue(QString("ac")));
+    }
+
+    void failedSearchExitsOneAndSaysSo()
+    {
+        QTemporaryDir dir;
+        const QString book = dir.filePath("b.xls");
+        RecordingOffice office;
+        office.putFile(book, workbookOfTexts({{"abc"}}));
+        office.failCall("sheet(1).find", "the office process ended");
+        const CliResult result = run(office, {"find", "-k", "b", book});
+        QCOMPARE(result.status, 1);
+        QCOMPARE(result.out, "1\t" + book + "\tb\t" + t("查找失败") + "\tthe office process ended\n");
+        QCOMPARE(result.err, "quarrow-cli: search failed in " + book + ": the office process ended\n");
+    }
+
+    void runsAndRestore()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("a.docx"), edited = dir.filePath("e.xlsx");
+        const auto put = [](const QString& path, const QByteArray& bytes) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        };
+        put(doc, "original");
+        put(edited, "original e");
+        CliEnvironment backups;
+        backups.backups = {dir.filePath("backup"), true};
+        RecordingOffice office;
+        QCOMPARE(run(office, {"runs"}, backups).out, QString());
+        QCOMPARE(run(office, {"restore"}, backups).status, 1); // no run yet
+        {
+            backup::BackupRun backupRun(backups.backups.folder, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+            QString reason;
+            for (const QString& path : {doc, edited}) {
+                QVERIFY(backupRun.keepOriginal(path, &reason));
+                put(path, "replaced");
+                backupRun.recordResult(path);
+            }
+        }
+        put(edited, "the user's edit");
+
+        const CliResult runs = run(office, {"runs"}, backups);
+        QCOMPARE(runs.status, 0);
+        QCOMPARE(runs.out, "2026-03-04_050607\t2026-03-04 05:06:07\t2 documents\t18 bytes\n");
+
+        const CliResult restored = run(office, {"restore", "2026-03-04_050607"}, backups);
+        QCOMPARE(restored.status, 1); // one document was left alone
+        QVERIFY2(restored.out.startsWith("restored\t" + doc + "\nleft alone\t" + edited + "\t"), qPrintable(restored.out));
+        QVERIFY(restored.err.contains("1 restored, 0 already as before the run, 1 left alone"));
+        QCOMPARE(QFile(doc).size(), qint64(8));
+
+        const CliResult again = run(office, {"restore"}, backups);
+        QVERIFY(again.err.contains("0 restored, 1 already as before the run, 1 left alone"));
+        QCOMPARE(run(office, {"restore", "../backup"}, backups).status, 1);
+        QCOMPARE(run(office, {"restore", "a", "b"}, backups).status, 2);
+        QCOMPARE(run(office, {"runs", "--all"}, backups).status, 2);
     }
 
     // Each further worker gets an office of the factory; the output does not change.

@@ -20,9 +20,19 @@ struct Run {
     QString err;
 };
 
+// Backups go under the home folder's work folder: each test process gets a home of its own.
+QString testHome()
+{
+    static QTemporaryDir home;
+    return home.path();
+}
+
 Run runCli(const QStringList& args)
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", testHome());
+    process.setProcessEnvironment(environment);
     process.start(QCoreApplication::applicationDirPath() + "/quarrow-cli", args);
     Run run;
     if (!process.waitForFinished(300000))
@@ -94,6 +104,48 @@ private Q_SLOTS:
                               "1," + doc + ",red->blue," + t("替换成功") + ",\r\n");
         QVERIFY(m_builder->readTextDocument(doc).body.contains("blue, and blue again"));
         QCOMPARE(m_builder->detectType(doc), typeBefore);
+    }
+
+    // A replace keeps the original; runs lists the run; restore puts the bytes back, once.
+    void replaceThenRestore()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("r.pptx"), untouched = dir.filePath("u.xlsx");
+        SlideSpec slide;
+        slide.textBox = "old words";
+        m_builder->writePresentation(doc, {slide});
+        m_builder->writeWorkbook(untouched, {sheetOf("S", {{1, 1, QString("nothing")}})});
+        QFile file(doc);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        file.close();
+        QDir(testHome() + "/trellin/backup").removeRecursively();
+
+        const Run noBackup = runCli({"replace", "--no-backup", "-r", "absent=x", doc});
+        QCOMPARE(noBackup.status, 0);
+        QVERIFY(!QFileInfo::exists(testHome() + "/trellin/backup"));
+
+        const Run replaced = runCli({"replace", "-r", "old=new", doc, untouched});
+        QCOMPARE(replaced.status, 0);
+        QVERIFY2(replaced.err.contains("quarrow-cli restore"), qPrintable(replaced.err));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() != original);
+        file.close();
+
+        const Run runs = runCli({"runs"});
+        QCOMPARE(runs.status, 0);
+        QCOMPARE(runs.out.count('\n'), 1);
+        QVERIFY2(runs.out.contains("\t1 document\t"), qPrintable(runs.out));
+
+        const Run restored = runCli({"restore"});
+        QCOMPARE(restored.status, 0);
+        QCOMPARE(restored.out, "restored\t" + QFileInfo(doc).canonicalFilePath() + "\n");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), original);
+        file.close();
+        const Run again = runCli({"restore"});
+        QCOMPARE(again.status, 0);
+        QCOMPARE(again.out, QString());
     }
 
     void jobsGiveTheSameOutputAsOne()

@@ -15,6 +15,22 @@ using namespace quarrow::testsupport;
 
 namespace {
 QRegularExpression only(const char* pattern) { return QRegularExpression(QString::fromLatin1(pattern)); }
+
+// Records what the procedures tell it; refuses every save when refusal is set.
+class RecordingGuard : public engine::SaveGuard {
+public:
+    bool beforeSave(const QString& path, QString* reason) override
+    {
+        calls << "before " + path;
+        if (refusal.isEmpty())
+            return true;
+        *reason = refusal;
+        return false;
+    }
+    void afterSave(const QString& path) override { calls << "after " + path; }
+    QStringList calls;
+    QString refusal;
+};
 } // namespace
 
 class ProcedureTest : public QObject {
@@ -85,18 +101,6 @@ private Q_SLOTS:
         QCOMPARE(rows.lines(), QStringList({"C:/b.xls|-->|" + t("替换成功") + "|"}));
         QCOMPARE(office.workbookFile("C:/b.xls").sheets[0].at(1, 1), CellValue(QString("ab")));
         QCOMPARE(office.log(only("\\.find")).size(), 1);
-    }
-
-    void excelReplaceWithNoHitStillSaves()
-    {
-        RecordingOffice office;
-        office.putFile("C:/c.xls", workbookOfTexts({{"text"}}));
-        RowList rows;
-        std::unique_ptr<office::ExcelApplication> excel;
-        engine::processExcelEntry(office, excel, "C:/c.xls", RunMode::Replace,
-                                  replaceSheet({{QString("absent"), QString("x")}}), rows);
-        QVERIFY(rows.rows.isEmpty());
-        QCOMPARE(office.saveCount("C:/c.xls"), 1);
     }
 
     void excelReplaceStepThatFailsIsNotReportedAsSuccess()
@@ -237,16 +241,155 @@ private Q_SLOTS:
         QVERIFY(!reads.contains("shape(1,1).text")); // the table has no text frame
     }
 
-    void powerPointReplaceWithNoHitStillSavesAndNeverQuits()
+    void powerPointReplaceNeverQuits()
     {
         RecordingOffice office;
-        office.putFile("C:/empty.ppt", FakePresentation{});
+        office.putFile("C:/q.ppt", presentationOfTexts({{"a"}}));
         RowList rows;
-        engine::processPowerPointEntry(office, "C:/empty.ppt", RunMode::Replace,
+        engine::processPowerPointEntry(office, "C:/q.ppt", RunMode::Replace,
                                        replaceSheet({{QString("a"), QString("b")}}), rows);
-        QVERIFY(rows.rows.isEmpty());
-        QCOMPARE(office.saveCount("C:/empty.ppt"), 1);
+        QCOMPARE(office.saveCount("C:/q.ppt"), 1);
         QVERIFY(office.log(only("quit")).isEmpty());
+    }
+
+    // ------------------------------------------------------------ nothing saved that did not change
+    void replaceWithoutAnyHitClosesUnsaved_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("close");
+        QTest::newRow("excel") << "C:/c.xls" << "book.close";
+        QTest::newRow("word") << "C:/c.doc" << "doc.close";
+        QTest::newRow("powerpoint") << "C:/c.ppt" << "pres.close";
+        QTest::newRow("empty presentation") << "C:/empty.pptx" << "pres.close";
+    }
+    void replaceWithoutAnyHitClosesUnsaved()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, close);
+        RecordingOffice office;
+        if (path.contains("xls"))
+            office.putFile(path, workbookOfTexts({{"text"}, {"more text"}}));
+        else if (path.contains("doc"))
+            office.putFile(path, FakeDocument{"text", {}});
+        else if (path.contains("empty"))
+            office.putFile(path, FakePresentation{});
+        else
+            office.putFile(path, presentationOfTexts({{"text"}, {"more"}}));
+        RowList rows;
+        RecordingGuard guard;
+        engine::runJob(office, {path}, RunMode::Replace,
+                       replaceSheet({{QString("absent"), QString("x")}, {QString("gone"), QString("")}}), rows, {},
+                       &guard);
+        QVERIFY(rows.rows.isEmpty());
+        QCOMPARE(office.saveCount(path), 0);
+        QVERIFY(office.log(only("save|activeWorkbook")).isEmpty());
+        QVERIFY(office.log().contains(close));
+        QVERIFY(guard.calls.isEmpty()); // nothing to back up either
+    }
+
+    // The guard is asked before the save and told after it; a refusal leaves the file unsaved.
+    void saveGuardComesBeforeTheSave()
+    {
+        RecordingOffice office;
+        office.putFile("C:/g.docx", FakeDocument{"old text", {}});
+        RowList rows;
+        RecordingGuard guard;
+        engine::processWordEntry(office, "C:/g.docx", RunMode::Replace, replaceSheet({{QString("old"), QString("new")}}),
+                                 rows, &guard);
+        QCOMPARE(guard.calls, QStringList({"before C:/g.docx", "after C:/g.docx"}));
+        QCOMPARE(office.saveCount("C:/g.docx"), 1);
+        QCOMPARE(rows.lines(), QStringList({"C:/g.docx|old->new|" + t("替换成功") + "|"}));
+    }
+
+    void refusedBackupLeavesTheDocumentUnsaved_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("excel") << "C:/r.xlsx";
+        QTest::newRow("word") << "C:/r.doc";
+        QTest::newRow("powerpoint") << "C:/r.pptx";
+    }
+    void refusedBackupLeavesTheDocumentUnsaved()
+    {
+        QFETCH(QString, path);
+        RecordingOffice office;
+        if (path.contains("xls"))
+            office.putFile(path, workbookOfTexts({{"a c"}}));
+        else if (path.contains("doc"))
+            office.putFile(path, FakeDocument{"a c", {}});
+        else
+            office.putFile(path, presentationOfTexts({{"a c"}}));
+        RowList rows;
+        RecordingGuard guard;
+        guard.refusal = "disk full";
+        engine::runJob(office, {path}, RunMode::Replace,
+                       replaceSheet({{QString("a"), QString("b")}, {QString("c"), QString("d")}}), rows, {}, &guard);
+        const QString failed = "|" + t("替换失败") + "|disk full";
+        QCOMPARE(rows.lines(), QStringList({path + "|a->b" + failed, path + "|c->d" + failed}));
+        QCOMPARE(office.saveCount(path), 0);
+        QVERIFY(office.log(only("\\.save")).isEmpty());
+        QCOMPARE(guard.calls, QStringList({"before " + path}));
+    }
+
+    // ------------------------------------------------------------ no failure passes as a miss
+    void failedSearchStepGivesOneFindFailedRow_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("failingCall");
+        QTest::addColumn<QStringList>("expected");
+        const QString found = t("找到"), wordFound = t("查找到"), failed = t("查找失败");
+        const QString replaced = t("替换成功"), replaceFailed = t("替换失败");
+        // Documents hold "a" and "b" (Excel: sheet 1 "a", sheet 2 "b"); the sheet has rows a, b, c.
+        QTest::newRow("excel find") << "C:/f.xls" << int(RunMode::Find) << "sheet(2).find b"
+                                    << QStringList{"C:/f.xls|a|" + found + "|", "C:/f.xls|b|" + failed + "|office died"};
+        QTest::newRow("excel count") << "C:/f.xls" << int(RunMode::Find) << "book.worksheetCount"
+                                     << QStringList{"C:/f.xls|a|" + failed + "|office died"};
+        // The workbook changed before the failure: its replacement is saved and reported.
+        QTest::newRow("excel replace") << "C:/f.xls" << int(RunMode::Replace) << "sheet(2).find b"
+                                       << QStringList{"C:/f.xls|a->A|" + replaced + "|",
+                                                      "C:/f.xls|b->B|" + failed + "|office died"};
+        QTest::newRow("word find") << "C:/f.doc" << int(RunMode::Find) << "doc.execute b"
+                                   << QStringList{"C:/f.doc|a|" + wordFound + "|", "C:/f.doc|b|" + failed + "|office died"};
+        // A failed replace-all leaves the text in an unknown state: nothing is saved.
+        QTest::newRow("word replace") << "C:/f.doc" << int(RunMode::Replace) << "doc.execute b"
+                                      << QStringList{"C:/f.doc|a->A|" + replaceFailed + "|office died",
+                                                     "C:/f.doc|b->B|" + replaceFailed + "|office died"};
+        QTest::newRow("powerpoint find") << "C:/f.ppt" << int(RunMode::Find) << "shape(1,2).text"
+                                         << QStringList{"C:/f.ppt|a|" + found + "|", "C:/f.ppt|b|" + failed + "|office died"};
+        QTest::newRow("powerpoint slides") << "C:/f.ppt" << int(RunMode::Find) << "pres.slideCount"
+                                           << QStringList{"C:/f.ppt|a|" + failed + "|office died"};
+        QTest::newRow("powerpoint replace") << "C:/f.ppt" << int(RunMode::Replace) << "slide(1).shapeCount"
+                                            << QStringList{"C:/f.ppt|a->A|" + failed + "|office died"};
+    }
+    void failedSearchStepGivesOneFindFailedRow()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, mode);
+        QFETCH(QString, failingCall);
+        QFETCH(QStringList, expected);
+        RecordingOffice office;
+        if (path.endsWith("xls"))
+            office.putFile(path, workbookOfTexts({{"a"}, {"b"}}));
+        else if (path.endsWith("doc"))
+            office.putFile(path, FakeDocument{"a b", {}});
+        else
+            office.putFile(path, presentationOfTexts({{"a", "b"}}));
+        office.failCall(failingCall, "office died");
+        RowList rows;
+        const KeywordSheet sheet = RunMode(mode) == RunMode::Find
+                                       ? findSheet({QString("a"), QString("b"), QString("c")})
+                                       : replaceSheet({{QString("a"), QString("A")}, {QString("b"), QString("B")},
+                                                       {QString("c"), QString("C")}});
+        engine::runJob(office, {path, "C:/next.doc"}, RunMode(mode), sheet, rows);
+        QCOMPARE(rows.lines().mid(0, expected.size()), expected);
+        // The run goes on with the next entry.
+        QCOMPARE(rows.rows.size(), expected.size() + 1);
+        QCOMPARE(rows.rows.last().path, QString("C:/next.doc"));
+        // Nothing is searched after the failure ("c" never), and the document is closed.
+        QVERIFY(office.log(only(" c$| c -> | c all")).isEmpty());
+        QVERIFY(!office.log(only("close")).isEmpty());
+        if (path.endsWith("doc") && RunMode(mode) == RunMode::Replace)
+            QCOMPARE(office.saveCount(path), 0);
     }
 
     // ------------------------------------------------------------ failures, all three

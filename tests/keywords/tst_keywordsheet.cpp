@@ -60,6 +60,7 @@ private Q_SLOTS:
     void readingRule_data();
     void readingRule();
     void clearKeepsHeadersAndRowsBelow21();
+    void clearedSheetRunsNoKeyword();
 };
 
 void TestKeywordSheet::usedRange_data()
@@ -200,8 +201,8 @@ void TestKeywordSheet::clearKeepsHeadersAndRowsBelow21()
         QCOMPARE(after.cell(1, 1), initialSheet(kind).cell(1, 1));
         QCOMPARE(after.cell(1, 2), initialSheet(kind).cell(1, 2));
         for (int r = 2; r <= 21; ++r) {
-            QCOMPARE(after.cell(r, 1), CellValue(kSpace));
-            QCOMPARE(after.cell(r, 2), kind == SheetKind::Replace ? CellValue(kSpace) : sheet.cell(r, 2));
+            QCOMPARE(after.cell(r, 1), CellValue());
+            QCOMPARE(after.cell(r, 2), kind == SheetKind::Replace ? CellValue() : sheet.cell(r, 2));
             QCOMPARE(after.cell(r, 3), sheet.cell(r, 3));
         }
         for (int r = 22; r <= 31; ++r)
@@ -209,14 +210,29 @@ void TestKeywordSheet::clearKeepsHeadersAndRowsBelow21()
                 QCOMPARE(after.cell(r, c), sheet.cell(r, c));
         QCOMPARE(after.usedRowCount(), 31);
 
-        // What a job then reads: the cleared rows are blanks — skipped by Excel's
-        // replace path, searched for by Word's.
+        // What a job then reads: only the rows below the cleared ones, on every path.
         const RunMode mode = runModeOf(kind);
-        const auto excelRows = readKeywordRows(after, DocumentKind::Excel, mode);
-        const auto wordRows = readKeywordRows(after, DocumentKind::Word, mode);
-        QCOMPARE(wordRows.size(), size_t(30));
-        QCOMPARE(excelRows.size(), size_t(kind == SheetKind::Replace ? 10 : 30));
-        QCOMPARE(excelRows.front().sheetRow, kind == SheetKind::Replace ? 22 : 2);
+        for (const DocumentKind doc : {DocumentKind::Excel, DocumentKind::Word, DocumentKind::PowerPoint}) {
+            const auto rows = readKeywordRows(after, doc, mode);
+            QCOMPARE(rows.size(), size_t(10));
+            QCOMPARE(rows.front().sheetRow, 22);
+        }
+    }
+}
+
+void TestKeywordSheet::clearedSheetRunsNoKeyword()
+{
+    for (const SheetKind kind : {SheetKind::Find, SheetKind::Replace}) {
+        KeywordSheet sheet = initialSheet(kind);
+        for (int r = 2; r <= 21; ++r) {
+            for (int c = 1; c <= keywordColumnCount(kind); ++c)
+                sheet.setCell(r, c, QStringLiteral("k%1").arg(r));
+        }
+        KeywordSheetModel model(sheet);
+        clearKeywordCells(model, kind);
+        QCOMPARE(model.sheet(), initialSheet(kind));
+        for (const DocumentKind doc : {DocumentKind::Excel, DocumentKind::Word, DocumentKind::PowerPoint})
+            QVERIFY(readKeywordRows(model.sheet(), doc, runModeOf(kind)).empty());
     }
 }
 

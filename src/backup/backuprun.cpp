@@ -1,0 +1,126 @@
+#include "backup/backuprun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace quarrow::backup {
+
+namespace {
+constexpr QFileDevice::Permissions kPrivateFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+} // namespace
+
+QString runFolderName(const QDateTime& started)
+{
+    return started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+}
+
+BackupRun::BackupRun(QString root, QDateTime started) : m_root(std::move(root)), m_started(std::move(started))
+{
+    m_manifest.started = m_started.toUTC();
+}
+
+QString BackupRun::folder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_folder;
+}
+
+int BackupRun::documentCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_manifest.documents.size());
+}
+
+bool BackupRun::ensureFolder(QString* reason)
+{
+    if (!m_folder.isEmpty())
+        return true;
+    if (!QDir().mkpath(m_root)) {
+        *reason = QCoreApplication::translate("quarrow", "cannot create the backup folder %1").arg(m_root);
+        return false;
+    }
+    // A run started within the same second as an earlier one gets a folder of its own.
+    const QString base = runFolderName(m_started);
+    QDir root(m_root);
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(n);
+        if (root.exists(name))
+            continue;
+        if (root.mkdir(name, kPrivateFolder)) {
+            m_folder = root.filePath(name);
+            return true;
+        }
+    }
+    *reason = QCoreApplication::translate("quarrow", "cannot create a run folder in %1").arg(m_root);
+    return false;
+}
+
+bool BackupRun::writeManifest(QString* reason)
+{
+    return writeWhole(QDir(m_folder).filePath(kManifestName), toJson(m_manifest), kPrivateFile, reason);
+}
+
+bool BackupRun::keepOriginal(const QString& path, QString* reason)
+{
+    QString why;
+    const auto fail = [&](const QString& text) {
+        if (reason)
+            *reason = QCoreApplication::translate("quarrow", "no backup could be made, so the document was left as it was: %1")
+                          .arg(text);
+        return false;
+    };
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return fail(QCoreApplication::translate("quarrow", "cannot find %1").arg(path));
+
+    std::lock_guard lock(m_mutex);
+    if (m_index.contains(canonical))
+        return true;
+    const std::optional<QByteArray> bytes = readAll(canonical, &why);
+    if (!bytes)
+        return fail(why);
+    if (!ensureFolder(&why))
+        return fail(why);
+
+    ManifestEntry entry;
+    entry.path = canonical;
+    entry.copy = QStringLiteral("files/%1/%2").arg(m_manifest.documents.size() + 1).arg(QFileInfo(canonical).fileName());
+    entry.original = FileState{bytes->size(), QFileInfo(canonical).lastModified().toMSecsSinceEpoch(), sha256Hex(*bytes)};
+    const QString copy = QDir(m_folder).filePath(entry.copy);
+    if (!QDir().mkpath(QFileInfo(copy).path()) || !writeWhole(copy, *bytes, kPrivateFile, &why))
+        return fail(why.isEmpty() ? QCoreApplication::translate("quarrow", "cannot write into %1").arg(m_folder) : why);
+    // Read back: a copy that did not reach the disk whole is no backup.
+    const std::optional<FileState> written = readState(copy, &why);
+    if (!written || written->sha256 != entry.original.sha256) {
+        QFile::remove(copy);
+        return fail(written ? QCoreApplication::translate("quarrow", "the copy in %1 does not match the original").arg(m_folder) : why);
+    }
+
+    m_manifest.documents.append(entry);
+    if (!writeManifest(&why)) {
+        m_manifest.documents.removeLast();
+        QFile::remove(copy);
+        return fail(why);
+    }
+    m_index.insert(canonical, m_manifest.documents.size() - 1);
+    return true;
+}
+
+void BackupRun::recordResult(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    std::lock_guard lock(m_mutex);
+    const auto it = m_index.constFind(canonical);
+    if (it == m_index.constEnd())
+        return;
+    ManifestEntry& entry = m_manifest.documents[*it];
+    // Unreadable now: no result is recorded, and a restore leaves the file alone.
+    entry.result = readState(canonical);
+    QString ignored;
+    writeManifest(&ignored);
+}
+
+} // namespace quarrow::backup

@@ -1,0 +1,53 @@
+#pragma once
+
+// The backup of one replace run: before a document is first saved, its original bytes
+// are copied into a run folder of its own under the backup folder, and a manifest there
+// records, per document, the original and what the run left. Safe to use from several
+// worker threads at once.
+
+#include "backup/manifest.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <mutex>
+
+namespace quarrow::backup {
+
+class BackupRun {
+public:
+    // root holds the run folders; nothing is written there until a document is kept.
+    explicit BackupRun(QString root, QDateTime started = QDateTime::currentDateTime());
+
+    // Before the first save of path in this run: copies the file whole into the run
+    // folder and records it. Later calls for the same file keep the first copy. False,
+    // with the reason, when no complete copy could be made: then the document must not
+    // be saved.
+    bool keepOriginal(const QString& path, QString* reason);
+    // After a save of a kept document was tried (saved or not): records what the file
+    // now holds, the state a restore expects to find.
+    void recordResult(const QString& path);
+
+    // The run folder; empty while nothing has been kept.
+    QString folder() const;
+    // The documents kept so far.
+    int documentCount() const;
+
+private:
+    bool ensureFolder(QString* reason);
+    bool writeManifest(QString* reason);
+
+    QString m_root;
+    QDateTime m_started;
+    QString m_folder;
+    Manifest m_manifest;
+    QHash<QString, qsizetype> m_index; // canonical path -> entry
+    mutable std::mutex m_mutex;
+};
+
+// Name of a run folder for a start time (local time, sortable, no characters that a
+// file system might refuse): "2026-12-17_172435".
+QString runFolderName(const QDateTime& started);
+
+} // namespace quarrow::backup

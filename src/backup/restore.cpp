@@ -1,0 +1,142 @@
+#include "backup/restore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace quarrow::backup {
+
+namespace {
+
+std::optional<Manifest> readManifest(const QString& runFolder, QString* reason)
+{
+    const QString path = QDir(runFolder).filePath(kManifestName);
+    if (QFileInfo(path).isSymLink()) {
+        if (reason)
+            *reason = QStringLiteral("the manifest is a link");
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> json = readAll(path, reason);
+    if (!json)
+        return std::nullopt;
+    return parseManifest(*json, reason);
+}
+
+bool isRunName(const QString& name)
+{
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(u'/') && !name.contains(u'\\');
+}
+
+// The copy must be a plain file of this run folder, not a link to anything outside.
+std::optional<QString> copyPathOf(const QString& runFolder, const ManifestEntry& entry)
+{
+    const QString folder = QFileInfo(runFolder).canonicalFilePath();
+    const QString copy = QDir(runFolder).filePath(entry.copy);
+    const QFileInfo info(copy);
+    if (folder.isEmpty() || !info.isFile() || info.isSymLink())
+        return std::nullopt;
+    if (!info.canonicalFilePath().startsWith(folder + u'/'))
+        return std::nullopt;
+    return info.canonicalFilePath();
+}
+
+RestoreOutcome restoreOne(const QString& runFolder, const ManifestEntry& entry)
+{
+    const auto outcome = [&](RestoreOutcome::Kind kind, const QString& detail = {}) {
+        return RestoreOutcome{kind, entry.path, detail};
+    };
+    const QFileInfo target(entry.path);
+    const std::optional<QString> copy = copyPathOf(runFolder, entry);
+    const QString copyText = QDir(runFolder).filePath(entry.copy);
+    if (target.isSymLink())
+        return outcome(RestoreOutcome::ChangedSince, QStringLiteral("it is now a link; the original is in %1").arg(copyText));
+    if (!target.exists())
+        return outcome(RestoreOutcome::ChangedSince, QStringLiteral("it is gone; the original is in %1").arg(copyText));
+    if (!target.isFile())
+        return outcome(RestoreOutcome::ChangedSince, QStringLiteral("it is no longer a file; the original is in %1").arg(copyText));
+
+    QString why;
+    const std::optional<FileState> current = readState(entry.path, &why);
+    if (!current)
+        return outcome(RestoreOutcome::Failed, why);
+    if (current->sha256 == entry.original.sha256 && current->size == entry.original.size)
+        return outcome(RestoreOutcome::AlreadyOriginal);
+    if (!entry.result || current->sha256 != entry.result->sha256 || current->size != entry.result->size)
+        return outcome(RestoreOutcome::ChangedSince,
+                       QStringLiteral("changed since the run; the original is in %1").arg(copyText));
+
+    if (!copy)
+        return outcome(RestoreOutcome::Failed, QStringLiteral("the backup copy %1 is missing").arg(copyText));
+    const std::optional<QByteArray> bytes = readAll(*copy, &why);
+    if (!bytes)
+        return outcome(RestoreOutcome::Failed, why);
+    if (sha256Hex(*bytes) != entry.original.sha256)
+        return outcome(RestoreOutcome::Failed, QStringLiteral("the backup copy %1 is damaged").arg(copyText));
+    if (!writeWhole(entry.path, *bytes, target.permissions(), &why))
+        return outcome(RestoreOutcome::Failed, why);
+    QFile file(entry.path);
+    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        file.setFileTime(QDateTime::fromMSecsSinceEpoch(entry.original.mtimeMs, Qt::UTC),
+                         QFileDevice::FileModificationTime);
+    return outcome(RestoreOutcome::Restored);
+}
+
+} // namespace
+
+QList<RunInfo> listRuns(const QString& root)
+{
+    QList<RunInfo> runs;
+    const QDir dir(root);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (info.isSymLink())
+            continue;
+        const std::optional<Manifest> manifest = readManifest(info.filePath(), nullptr);
+        if (!manifest)
+            continue;
+        RunInfo run{info.fileName(), info.filePath(), manifest->started, int(manifest->documents.size()), 0};
+        for (const ManifestEntry& entry : manifest->documents)
+            run.bytes += entry.original.size;
+        runs.append(run);
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const RunInfo& a, const RunInfo& b) {
+        return a.started != b.started ? a.started < b.started : a.name < b.name;
+    });
+    return runs;
+}
+
+std::optional<QString> findRun(const QString& root, const QString& name, QString* reason)
+{
+    const QList<RunInfo> runs = listRuns(root);
+    if (name.isEmpty()) {
+        if (runs.isEmpty()) {
+            if (reason)
+                *reason = QStringLiteral("no backup runs in %1").arg(root);
+            return std::nullopt;
+        }
+        return runs.last().folder;
+    }
+    if (isRunName(name)) {
+        for (const RunInfo& run : runs)
+            if (run.name == name)
+                return run.folder;
+    }
+    if (reason)
+        *reason = QStringLiteral("no backup run \"%1\" in %2").arg(name, root);
+    return std::nullopt;
+}
+
+std::optional<QList<RestoreOutcome>> restoreRun(const QString& runFolder, QString* reason)
+{
+    const std::optional<Manifest> manifest = readManifest(runFolder, reason);
+    if (!manifest)
+        return std::nullopt;
+    QList<RestoreOutcome> outcomes;
+    for (const ManifestEntry& entry : manifest->documents)
+        outcomes.append(restoreOne(runFolder, entry));
+    return outcomes;
+}
+
+} // namespace quarrow::backup

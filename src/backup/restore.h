@@ -1,0 +1,49 @@
+#pragma once
+
+// The runs kept under the backup folder, and putting one back.
+
+#include "backup/manifest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quarrow::backup {
+
+struct RunInfo {
+    QString name;       // the run folder's name
+    QString folder;     // its path
+    QDateTime started;
+    int documents = 0;
+    qint64 bytes = 0;   // size of the kept originals
+};
+
+// Every run folder under root with a readable manifest, oldest first.
+QList<RunInfo> listRuns(const QString& root);
+
+// The run folder a restore works on: name is the name of a run under root (as
+// listRuns gives it), or empty for the last run. nullopt with the reason otherwise.
+std::optional<QString> findRun(const QString& root, const QString& name, QString* reason);
+
+struct RestoreOutcome {
+    enum Kind {
+        Restored,        // the original is back
+        AlreadyOriginal, // the file already holds the original (restored before, or never changed)
+        ChangedSince,    // the file is no longer what the run left: left alone
+        Failed,          // it was as the run left it, but putting the original back failed
+    };
+    Kind kind;
+    QString path;
+    QString detail;     // why, for ChangedSince and Failed; the copy's path for ChangedSince
+};
+
+// Puts back every document of the run that still holds exactly what the run left, each
+// written whole through a temporary file beside it (its permissions kept, its original
+// modification time restored). Documents changed since, moved, or turned into links are
+// listed and not touched. The run folder itself is only read, so a second restore finds
+// every document as AlreadyOriginal. nullopt with the reason when the manifest cannot be read.
+std::optional<QList<RestoreOutcome>> restoreRun(const QString& runFolder, QString* reason);
+
+} // namespace quarrow::backup
