@@ -7,12 +7,14 @@
 #include "backup/backuprun.h"
 #include "backup/restore.h"
 #include "engine/jobrun.h"
+#include "engine/jobrunner.h"
 #include "engine/saveguard.h"
 #include "officetestcase.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -210,6 +212,49 @@ private Q_SLOTS:
         for (const backup::RestoreOutcome& outcome : *again)
             QCOMPARE(outcome.kind, outcome.path == edited ? backup::RestoreOutcome::ChangedSince
                                                           : backup::RestoreOutcome::AlreadyOriginal);
+    }
+
+    // The window's runner keeps a run folder per replace run, holding only what it changed.
+    void runnerKeepsTheOriginalsOfAReplaceRun()
+    {
+        QTemporaryDir dir;
+        const QString hit = dir.filePath("hit.docx"), miss = dir.filePath("miss.xlsx");
+        writeDocument(hit, "a needle");
+        writeDocument(miss, "nothing");
+        const QByteArray original = fileBytes(hit);
+        engine::JobRunner runner(*m_office);
+        runner.setBackupFolder(dir.filePath("backup"));
+        QSignalSpy finished(&runner, &engine::JobRunner::finished);
+        QVERIFY(runner.start({hit, miss}, RunMode::Find, findSheet({QString("needle")})));
+        QVERIFY(finished.wait(120000));
+        QVERIFY(backup::listRuns(dir.filePath("backup")).isEmpty()); // a find keeps nothing
+        QVERIFY(runner.start({hit, miss}, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}})));
+        QVERIFY(finished.wait(120000));
+        const QList<backup::RunInfo> runs = backup::listRuns(dir.filePath("backup"));
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].documents, 1);
+        QCOMPARE(fileBytes(runs[0].folder + "/files/1/hit.docx"), original);
+    }
+
+    // No backup, no change: the document stays as it was and its row says why.
+    void documentWhoseBackupFailsIsNotChanged()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("a.pptx");
+        writeDocument(doc, "a needle");
+        const QByteArray original = fileBytes(doc);
+        QFile blocker(dir.filePath("blocked"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the backup folder would go
+        blocker.close();
+        backup::BackupRun run(dir.filePath("blocked/backup"));
+        engine::BackupSaveGuard guard(run);
+        RowList rows;
+        engine::runJob(*m_office, {doc}, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), rows, {},
+                       &guard);
+        QCOMPARE(rows.rows.size(), 1);
+        QCOMPARE(rows.rows[0].status, t("替换失败"));
+        QVERIFY2(rows.rows[0].remark.contains("no backup could be made"), qPrintable(rows.rows[0].remark));
+        QCOMPARE(fileBytes(doc), original);
     }
 
     // A search cut short by a dead or hung office is a failure, not a miss; the next
