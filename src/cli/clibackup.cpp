@@ -1,5 +1,7 @@
 #include "cli/clibackup.h"
 
+#include "cli/cliargs.h"
+
 #include "backup/restore.h"
 
 #include <QLocale>
@@ -10,15 +12,10 @@ namespace {
 
 QString programName() { return QStringLiteral("quarrow-cli"); }
 
-QString backupUsage()
-{
-    return QStringLiteral("Usage: quarrow-cli runs\n"
-                          "       quarrow-cli restore [RUN]\n");
-}
-
+// One line, as every usage error of the command.
 int usageError(QTextStream& err, const QString& message)
 {
-    err << programName() << ": " << message << "\n\n" << backupUsage();
+    err << usageErrorLine(message);
     err.flush();
     return 2;
 }
@@ -96,7 +93,7 @@ int runBackupCommand(const QStringList& args, const BackupSettings& backups, QTe
     const QString command = args.value(0);
     const QStringList given = args.mid(1);
     if (given.contains(QStringLiteral("--help")) || given.contains(QStringLiteral("-h"))) {
-        out << backupUsage();
+        out << usageText();
         out.flush();
         return 0;
     }
