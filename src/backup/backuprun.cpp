@@ -50,7 +50,15 @@ bool BackupRun::ensureFolder(QString* reason)
         if (root.exists(name))
             continue;
         if (root.mkdir(name, kPrivateFolder)) {
-            m_folder = root.filePath(name);
+            const QString folder = root.filePath(name);
+            if (!QDir(folder).mkdir(kRecordFolder, kPrivateFolder) ||
+                !writeWhole(QDir(folder).filePath(kManifestName), toJson(m_manifest), kPrivateFile, reason)) {
+                QDir(folder).removeRecursively();
+                if (reason->isEmpty())
+                    *reason = QCoreApplication::translate("quarrow", "cannot write into %1").arg(folder);
+                return false;
+            }
+            m_folder = folder;
             return true;
         }
     }
@@ -58,9 +66,10 @@ bool BackupRun::ensureFolder(QString* reason)
     return false;
 }
 
-bool BackupRun::writeManifest(QString* reason)
+bool BackupRun::writeRecord(qsizetype index, QString* reason)
 {
-    return writeWhole(QDir(m_folder).filePath(kManifestName), toJson(m_manifest), kPrivateFile, reason);
+    const QString record = QStringLiteral("%1/%2/%3.json").arg(m_folder, kRecordFolder).arg(index + 1);
+    return writeWhole(record, toJson(m_manifest.documents.at(index)), kPrivateFile, reason);
 }
 
 bool BackupRun::keepOriginal(const QString& path, QString* reason)
@@ -100,7 +109,7 @@ bool BackupRun::keepOriginal(const QString& path, QString* reason)
     }
 
     m_manifest.documents.append(entry);
-    if (!writeManifest(&why)) {
+    if (!writeRecord(m_manifest.documents.size() - 1, &why)) {
         m_manifest.documents.removeLast();
         QFile::remove(copy);
         return fail(why);
@@ -120,7 +129,7 @@ void BackupRun::recordResult(const QString& path)
     // Unreadable now: no result is recorded, and a restore leaves the file alone.
     entry.result = readState(canonical);
     QString ignored;
-    writeManifest(&ignored);
+    writeRecord(*it, &ignored);
 }
 
 } // namespace quarrow::backup

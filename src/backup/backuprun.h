@@ -36,7 +36,7 @@ public:
 
 private:
     bool ensureFolder(QString* reason);
-    bool writeManifest(QString* reason);
+    bool writeRecord(qsizetype index, QString* reason);
 
     QString m_root;
     QDateTime m_started;

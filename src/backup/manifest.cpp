@@ -54,22 +54,63 @@ bool isSafeCopyPath(const QString& copy)
     return parts.first() == QStringLiteral("files");
 }
 
+namespace {
+
+QJsonObject entryObject(const ManifestEntry& entry)
+{
+    QJsonObject object{{QStringLiteral("path"), entry.path},
+                       {QStringLiteral("copy"), entry.copy},
+                       {QStringLiteral("original"), stateObject(entry.original)}};
+    if (entry.result)
+        object.insert(QStringLiteral("result"), stateObject(*entry.result));
+    return object;
+}
+
+std::optional<ManifestEntry> entryOf(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    ManifestEntry entry;
+    entry.path = object.value(QStringLiteral("path")).toString();
+    entry.copy = object.value(QStringLiteral("copy")).toString();
+    const std::optional<FileState> original = stateOf(object.value(QStringLiteral("original")));
+    if (!isCleanAbsolutePath(entry.path) || !isSafeCopyPath(entry.copy) || !original)
+        return std::nullopt;
+    entry.original = *original;
+    if (object.contains(QStringLiteral("result"))) {
+        entry.result = stateOf(object.value(QStringLiteral("result")));
+        if (!entry.result)
+            return std::nullopt;
+    }
+    return entry;
+}
+
+} // namespace
+
 QByteArray toJson(const Manifest& manifest)
 {
     QJsonArray documents;
-    for (const ManifestEntry& entry : manifest.documents) {
-        QJsonObject object{{QStringLiteral("path"), entry.path},
-                           {QStringLiteral("copy"), entry.copy},
-                           {QStringLiteral("original"), stateObject(entry.original)}};
-        if (entry.result)
-            object.insert(QStringLiteral("result"), stateObject(*entry.result));
-        documents.append(object);
-    }
+    for (const ManifestEntry& entry : manifest.documents)
+        documents.append(entryObject(entry));
     const QJsonObject root{{QStringLiteral("format"), kFormat},
                            {QStringLiteral("version"), kVersion},
                            {QStringLiteral("started"), manifest.started.toUTC().toString(Qt::ISODateWithMs)},
                            {QStringLiteral("documents"), documents}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QByteArray toJson(const ManifestEntry& entry)
+{
+    return QJsonDocument(entryObject(entry)).toJson(QJsonDocument::Indented);
+}
+
+std::optional<ManifestEntry> parseEntry(const QByteArray& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        return std::nullopt;
+    return entryOf(document.object());
 }
 
 std::optional<Manifest> parseManifest(const QByteArray& json, QString* reason)
@@ -96,20 +137,10 @@ std::optional<Manifest> parseManifest(const QByteArray& json, QString* reason)
     if (!documents.isArray())
         return fail(QStringLiteral("backup manifest without a document list"));
     for (const QJsonValue& value : documents.toArray()) {
-        const QJsonObject object = value.toObject();
-        ManifestEntry entry;
-        entry.path = object.value(QStringLiteral("path")).toString();
-        entry.copy = object.value(QStringLiteral("copy")).toString();
-        const std::optional<FileState> original = stateOf(object.value(QStringLiteral("original")));
-        if (!isCleanAbsolutePath(entry.path) || !isSafeCopyPath(entry.copy) || !original)
+        const std::optional<ManifestEntry> entry = entryOf(value);
+        if (!entry)
             return fail(QStringLiteral("backup manifest with a damaged entry"));
-        entry.original = *original;
-        if (object.contains(QStringLiteral("result"))) {
-            entry.result = stateOf(object.value(QStringLiteral("result")));
-            if (!entry.result)
-                return fail(QStringLiteral("backup manifest with a damaged entry"));
-        }
-        manifest.documents.append(entry);
+        manifest.documents.append(*entry);
     }
     return manifest;
 }

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 namespace quarrow::backup {
 
@@ -21,7 +23,30 @@ std::optional<Manifest> readManifest(const QString& runFolder, QString* reason)
     const std::optional<QByteArray> json = readAll(path, reason);
     if (!json)
         return std::nullopt;
-    return parseManifest(*json, reason);
+    std::optional<Manifest> manifest = parseManifest(*json, reason);
+    if (!manifest)
+        return std::nullopt;
+    // The records, in the order the run kept the documents.
+    const QDir records(QDir(runFolder).filePath(kRecordFolder));
+    static const QRegularExpression recordName(QStringLiteral("^[1-9][0-9]{0,8}\\.json$"));
+    std::vector<std::pair<int, QString>> names;
+    for (const QFileInfo& info : records.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!recordName.match(info.fileName()).hasMatch() || info.isSymLink())
+            continue;
+        names.emplace_back(info.fileName().chopped(5).toInt(), info.filePath());
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& [number, file] : names) {
+        const std::optional<QByteArray> bytes = readAll(file, reason);
+        const std::optional<ManifestEntry> entry = bytes ? parseEntry(*bytes) : std::nullopt;
+        if (!entry) {
+            if (reason)
+                *reason = QStringLiteral("backup record %1 is damaged").arg(file);
+            return std::nullopt;
+        }
+        manifest->documents.append(*entry);
+    }
+    return manifest;
 }
 
 bool isRunName(const QString& name)

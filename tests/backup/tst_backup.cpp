@@ -220,6 +220,24 @@ private Q_SLOTS:
         QCOMPARE(contents(doc), QByteArray("changed"));
     }
 
+    // Each document has a record of its own; one that was tampered with makes the run unreadable.
+    void damagedRecordRefusesTheRun()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("a.doc");
+        write(doc, "original");
+        BackupRun run(dir.filePath("backup"));
+        changeInRun(run, doc, "changed");
+        const QString record = run.folder() + "/records/1.json";
+        QVERIFY(contents(record).contains("\"result\""));
+        write(record, QByteArray(contents(record)).replace(QFileInfo(doc).canonicalFilePath().toUtf8(), "relative/a.doc"));
+        QString reason;
+        QVERIFY(!restoreRun(run.folder(), &reason));
+        QVERIFY2(reason.contains("damaged"), qPrintable(reason));
+        QVERIFY(listRuns(dir.filePath("backup")).isEmpty());
+        QCOMPARE(contents(doc), QByteArray("changed"));
+    }
+
     void damagedCopyIsNotRestored()
     {
         QTemporaryDir dir;
