@@ -5,6 +5,8 @@
 
 #include "engine/resultrow.h"
 #include "engine/saveguard.h"
+#include "keywords/keywordsheet.h"
+#include "office/office.h"
 #include "office/officeerror.h"
 
 #include <QList>
@@ -122,6 +124,12 @@ void saveChanged(const QString& path, SaveGuard* guard, DocumentRows& out, Save&
 inline QString pairText(const QString& keyword, const QString& replacement)
 {
     return keyword + QStringLiteral("->") + replacement;
+}
+
+// Find mode only reads: nothing is written beside the document.
+inline office::OpenIntent openIntent(RunMode mode)
+{
+    return mode == RunMode::Find ? office::OpenIntent::Read : office::OpenIntent::Edit;
 }
 
 } // namespace quarrow::engine::detail

@@ -88,7 +88,7 @@ void processExcelEntry(office::Office& office, std::unique_ptr<office::ExcelAppl
     guarded([&] { excel->setVisible(false); });
 
     office::Workbook* book = nullptr;
-    if (!guarded([&] { book = &excel->open(path, office::ExcelOpen::CorruptLoad); }, &reason)) {
+    if (!guarded([&] { book = &excel->open(path, office::ExcelOpen::CorruptLoad, detail::openIntent(mode)); }, &reason)) {
         out.openFailed(reason);
         out.writeTo(sink);
         return;

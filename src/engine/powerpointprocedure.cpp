@@ -120,7 +120,7 @@ void processPowerPointEntry(office::Office& office, const QString& path, RunMode
         return;
     }
     office::Presentation* presentation = nullptr;
-    if (!guarded([&] { presentation = &powerPoint->open(path, false); }, &reason)) {
+    if (!guarded([&] { presentation = &powerPoint->open(path, false, detail::openIntent(mode)); }, &reason)) {
         out.openFailed(reason);
         out.writeTo(sink);
         return;

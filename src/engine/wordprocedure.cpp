@@ -25,7 +25,7 @@ void findInDocument(office::WordApplication& word, const QString& path, const st
         const QString keyword = cellText(row.keyword);
         office::WordDocument* doc = nullptr;
         QString reason;
-        if (!guarded([&] { doc = &word.open(path); }, &reason)) {
+        if (!guarded([&] { doc = &word.open(path, office::OpenIntent::Read); }, &reason)) {
             out.openFailed(reason);
             continue;
         }

@@ -59,7 +59,8 @@ KeywordImport readKeywordWorkbook(office::Office& office, const QString& file, s
         std::unique_ptr<office::ExcelApplication> excel = office.startExcel();
         QuitGuard guard(*excel);
         excel->setVisible(false);
-        office::Workbook& workbook = excel->open(file, office::ExcelOpen::CorruptLoad);
+        // Read as it stands on disk, also while the user has it open elsewhere.
+        office::Workbook& workbook = excel->open(file, office::ExcelOpen::CorruptLoad, office::OpenIntent::Read);
         office::Worksheet& sheet = workbook.worksheet(1);
         const int n = sheet.usedRowCount();
         if (target) {

@@ -20,6 +20,13 @@
 
 namespace quarrow::office {
 
+// How a document is opened. Read leaves the file and its folder untouched: no lock
+// file, no temporary file, so it works in read-only folders, on a full disk and on a
+// document another program has open (it is read as it stands on disk); such a
+// document cannot be saved. Edit takes the office's lock beside the file, and fails
+// with OfficeReason::InUse when another program holds the document open.
+enum class OpenIntent { Edit, Read };
+
 // ---------------------------------------------------------------- Excel
 
 class PageSetup {
@@ -102,7 +109,8 @@ public:
     // (silently nothing where it cannot); such workbooks then belong to the user and
     // stay open after the application object is gone.
     virtual void setVisible(bool visible) = 0;
-    virtual Workbook& open(const QString& path, ExcelOpen mode = ExcelOpen::CorruptLoad) = 0;
+    virtual Workbook& open(const QString& path, ExcelOpen mode = ExcelOpen::CorruptLoad,
+                           OpenIntent intent = OpenIntent::Edit) = 0;
     // The most recently opened workbook that is still open.
     virtual Workbook& activeWorkbook() = 0;
     // Closes, without saving, every workbook this application opened (except ones
@@ -149,8 +157,9 @@ public:
     virtual ~WordApplication() = default;
     virtual void setVisible(bool visible) = 0;
     // Documents.Open(path): a document of this application that is already open is
-    // handed back as it stands (with its unsaved changes).
-    virtual WordDocument& open(const QString& path) = 0;
+    // handed back as it stands (with its unsaved changes), when it was opened with
+    // the same intent or for editing.
+    virtual WordDocument& open(const QString& path, OpenIntent intent = OpenIntent::Edit) = 0;
     virtual void quit() = 0;
 };
 
@@ -202,7 +211,8 @@ class PowerPointApplication {
 public:
     virtual ~PowerPointApplication() = default;
     // Presentations.Open(path, , , WithWindow)
-    virtual Presentation& open(const QString& path, bool withWindow) = 0;
+    virtual Presentation& open(const QString& path, bool withWindow,
+                               OpenIntent intent = OpenIntent::Edit) = 0;
 };
 
 // ---------------------------------------------------------------- the office

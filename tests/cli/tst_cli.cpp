@@ -545,7 +545,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->cell(3, 1), CellValue(12.5)); // a number stays a number
         QCOMPARE(sheet->cell(4, 1), CellValue(QString("inline")));
         QCOMPARE(sheet->cell(4, 2), CellValue(QString("x")));
-        QVERIFY(office.log().contains("excel.open " + bookPath));
+        QVERIFY(office.log().contains("excel.open " + bookPath + " readonly"));
     }
 
     void unreadableKeywordBookRunsNothing()

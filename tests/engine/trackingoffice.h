@@ -121,9 +121,9 @@ public:
               testsupport::RecordingOffice& disk)
         : m_inner(std::move(inner)), m_tracker(tracker), m_delayMs(std::move(delayMs)), m_disk(disk) {}
     void setVisible(bool visible) override { m_inner->setVisible(visible); }
-    office::Workbook& open(const QString& path, office::ExcelOpen mode) override
+    office::Workbook& open(const QString& path, office::ExcelOpen mode, office::OpenIntent intent) override
     {
-        office::Workbook& book = m_inner->open(path, mode);
+        office::Workbook& book = m_inner->open(path, mode, intent);
         m_books.push_back(std::make_unique<HeldWorkbook>(book, m_tracker, path, m_delayMs(path), m_disk));
         return *m_books.back();
     }
@@ -172,9 +172,9 @@ public:
               testsupport::RecordingOffice& disk)
         : m_inner(std::move(inner)), m_tracker(tracker), m_delayMs(std::move(delayMs)), m_disk(disk) {}
     void setVisible(bool visible) override { m_inner->setVisible(visible); }
-    office::WordDocument& open(const QString& path) override
+    office::WordDocument& open(const QString& path, office::OpenIntent intent) override
     {
-        office::WordDocument& doc = m_inner->open(path);
+        office::WordDocument& doc = m_inner->open(path, intent);
         // Documents.Open hands an open document back: the hold it has goes on.
         if (m_open && m_open->held() && m_openPath == path)
             return *m_open;
@@ -220,9 +220,9 @@ public:
     HeldPowerPoint(std::unique_ptr<office::PowerPointApplication> inner, HoldTracker& tracker, std::function<int(const QString&)> delayMs,
               testsupport::RecordingOffice& disk)
         : m_inner(std::move(inner)), m_tracker(tracker), m_delayMs(std::move(delayMs)), m_disk(disk) {}
-    office::Presentation& open(const QString& path, bool withWindow) override
+    office::Presentation& open(const QString& path, bool withWindow, office::OpenIntent intent) override
     {
-        office::Presentation& p = m_inner->open(path, withWindow);
+        office::Presentation& p = m_inner->open(path, withWindow, intent);
         m_open.push_back(std::make_unique<HeldPresentation>(p, m_tracker, path, m_delayMs(path), m_disk));
         return *m_open.back();
     }

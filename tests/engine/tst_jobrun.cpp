@@ -69,7 +69,8 @@ private Q_SLOTS:
         RowList rows;
         engine::runJob(office, {"D:/old.xls/notes.doc", "D:/a/Report.Doc"}, RunMode::Find, findSheet({QString("k")}), rows);
         QCOMPARE(office.log(only("^(excel|word|ppt)\\.(start|open)")),
-                 QStringList({"excel.start", "excel.open D:/old.xls/notes.doc", "word.start", "word.open D:/old.xls/notes.doc"}));
+                 QStringList({"excel.start", "excel.open D:/old.xls/notes.doc readonly", "word.start",
+                              "word.open D:/old.xls/notes.doc readonly"}));
         // Both applications failed to open it: one visible row each, none for the skipped entry.
         QCOMPARE(rows.rows.size(), 2);
         QCOMPARE(rows.rows[0].status, kStatusOpenFailed);
@@ -126,7 +127,8 @@ private Q_SLOTS:
         engine::runJob(office, {"C:/a.xls", "C:/c.ppt"}, RunMode::Find, findSheet({}), rows);
         QVERIFY(rows.rows.isEmpty());
         QCOMPARE(office.log(only("^(excel|ppt)\\.open|^(book|pres)\\.close")),
-                 QStringList({"excel.open C:/a.xls", "book.close", "ppt.open C:/c.ppt window=false", "pres.close"}));
+                 QStringList({"excel.open C:/a.xls readonly", "book.close", "ppt.open C:/c.ppt window=false readonly",
+                              "pres.close"}));
     }
 
     void missingDocumentDoesNotStopTheRun()

@@ -47,7 +47,7 @@ private Q_SLOTS:
         engine::processExcelEntry(office, excel, "C:/a.xls", RunMode::Find, findSheet({QString("abc"), QString("zzz")}), rows);
 
         QCOMPARE(office.log(only("^sheet\\(\\d\\)\\.find|^excel\\.|^book\\.(save|close)")),
-                 QStringList({"excel.start", "excel.visible false", "excel.open C:/a.xls",
+                 QStringList({"excel.start", "excel.visible false", "excel.open C:/a.xls readonly",
                               "sheet(1).find abc", "sheet(2).find abc",
                               "sheet(1).find zzz", "sheet(2).find zzz", "sheet(3).find zzz",
                               "book.close"}));
@@ -139,9 +139,9 @@ private Q_SLOTS:
                                  findSheet({QString("abc"), QString("missing"), QString("MORE")}), rows);
         QCOMPARE(office.log(only("^word\\.|^doc\\.")),
                  QStringList({"word.start",
-                              "word.open C:/w.doc", "doc.execute abc -> abc all", "doc.close",
-                              "word.open C:/w.doc", "doc.execute missing -> missing all", "doc.close",
-                              "word.open C:/w.doc", "doc.execute MORE -> MORE all", "doc.close",
+                              "word.open C:/w.doc readonly", "doc.execute abc -> abc all", "doc.close",
+                              "word.open C:/w.doc readonly", "doc.execute missing -> missing all", "doc.close",
+                              "word.open C:/w.doc readonly", "doc.execute MORE -> MORE all", "doc.close",
                               "word.quit", "word.release"}));
         QCOMPARE(rows.lines(), QStringList({"C:/w.doc|abc|" + t("查找到") + "|", "C:/w.doc|MORE|" + t("查找到") + "|"}));
         QCOMPARE(office.saveCount("C:/w.doc"), 0);
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(rows.lines(), QStringList({"C:/f.ppt|ABC|" + t("找到") + "|"}));
         // Opened once, and for ABC no shape after slide 2's first one is read.
         QCOMPARE(office.log(only("^ppt\\.open|^pres\\.(close|save)")),
-                 QStringList({"ppt.open C:/f.ppt window=false", "pres.close"}));
+                 QStringList({"ppt.open C:/f.ppt window=false readonly", "pres.close"}));
         const QStringList reads = office.log(only("\\.text$"));
         QCOMPARE(reads.last(), QString("shape(2,1).text"));
         QVERIFY(!reads.contains("shape(1,1).text")); // the table has no text frame

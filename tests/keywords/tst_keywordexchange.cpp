@@ -146,7 +146,7 @@ public:
     {
         m_world.call(QStringLiteral("setVisible(%1)").arg(visible ? "true" : "false"));
     }
-    Workbook& open(const QString& path, ExcelOpen mode) override
+    Workbook& open(const QString& path, ExcelOpen mode, office::OpenIntent) override
     {
         m_world.call(QStringLiteral("open(%1,%2)")
                          .arg(QFileInfo(path).fileName(),

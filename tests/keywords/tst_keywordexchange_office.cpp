@@ -20,9 +20,9 @@ class KeepingExcel final : public ExcelApplication {
 public:
     KeepingExcel(ExcelApplication& real, Workbook*& opened) : m_real(real), m_opened(opened) {}
     void setVisible(bool visible) override { m_real.setVisible(visible); }
-    Workbook& open(const QString& path, ExcelOpen mode) override
+    Workbook& open(const QString& path, ExcelOpen mode, OpenIntent intent) override
     {
-        Workbook& book = m_real.open(path, mode);
+        Workbook& book = m_real.open(path, mode, intent);
         m_opened = &book;
         return book;
     }

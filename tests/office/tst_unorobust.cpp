@@ -20,6 +20,8 @@ using namespace quarrow::office;
 using namespace quarrow::office::uno;
 using namespace quarrow::officetest;
 
+Q_DECLARE_METATYPE(quarrow::office::OfficeReason)
+
 namespace {
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -70,27 +72,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes"); // empty name: no file at all
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<OfficeReason>("reason");
 
         QByteArray random(4096, Qt::Uninitialized);
         QRandomGenerator rng(42);
         for (auto& b : random)
             b = char(rng.bounded(256));
-        QTest::newRow("missing .docx") << "missing.docx" << QByteArray() << "does not exist";
-        QTest::newRow("missing .xls") << "missing.xls" << QByteArray() << "does not exist";
-        QTest::newRow("random .docx") << "random.docx" << random << "";
-        QTest::newRow("random .xls") << "random.xls" << random << "";
-        QTest::newRow("random .pptx") << "random.pptx" << random << "";
-        QTest::newRow("empty .docx") << "empty.docx" << QByteArray("") << "empty";
-        QTest::newRow("text .xlsx") << "text.xlsx" << QByteArray("just some plain text\nline two\n") << "";
-        QTest::newRow("text .doc") << "text.doc" << QByteArray("plain text named doc\n") << "";
+        QTest::newRow("missing .docx") << "missing.docx" << QByteArray() << OfficeReason::NoSuchFile;
+        QTest::newRow("missing .xls") << "missing.xls" << QByteArray() << OfficeReason::NoSuchFile;
+        QTest::newRow("random .docx") << "random.docx" << random << OfficeReason::WrongKind;
+        QTest::newRow("random .xls") << "random.xls" << random << OfficeReason::WrongKind;
+        QTest::newRow("random .pptx") << "random.pptx" << random << OfficeReason::WrongKind;
+        QTest::newRow("empty .docx") << "empty.docx" << QByteArray("") << OfficeReason::EmptyFile;
+        QTest::newRow("text .xlsx") << "text.xlsx" << QByteArray("just some plain text\nline two\n")
+                                    << OfficeReason::WrongKind;
+        QTest::newRow("text .doc") << "text.doc" << QByteArray("plain text named doc\n") << OfficeReason::WrongKind;
+        // an encrypted OOXML package is a compound file around an "EncryptedPackage" stream
+        QByteArray encrypted = QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0')
+                               + QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)
+                               + QByteArray(480, '\0');
+        QTest::newRow("encrypted .docx") << "encrypted.docx" << encrypted << OfficeReason::PasswordProtected;
+        QTest::newRow("encrypted .xlsx") << "encrypted.xlsx" << encrypted << OfficeReason::PasswordProtected;
     }
 
     void badFiles()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, reason);
+        QFETCH(OfficeReason, reason);
         const QString path = m_dir.filePath(name);
         if (!name.startsWith(QLatin1String("missing")))
             writeFile(path, bytes);
@@ -109,8 +118,8 @@ private Q_SLOTS:
             }
             QFAIL("opened");
         } catch (const OfficeError& e) {
-            QVERIFY(!e.reason().isEmpty());
-            QVERIFY2(e.reason().contains(reason), qPrintable(e.reason()));
+            QVERIFY2(e.kind() == reason, qPrintable(e.reason() + QStringLiteral(" / ") + e.detail()));
+            QCOMPARE(e.reason(), officeReasonText(reason));
         }
         QVERIFY(timer.elapsed() < 10000);
         if (!name.startsWith(QLatin1String("missing")))
@@ -136,7 +145,7 @@ private Q_SLOTS:
             excel->open(cut);
             QFAIL("opened");
         } catch (const OfficeError& e) {
-            QVERIFY(!e.reason().isEmpty());
+            QVERIFY2(e.kind() == OfficeReason::Damaged, qPrintable(e.reason() + QStringLiteral(" / ") + e.detail()));
         }
         checkStillWorks();
     }
@@ -166,7 +175,7 @@ private Q_SLOTS:
                 m_office->startExcel()->open(path);
             QFAIL("opened");
         } catch (const OfficeError& e) {
-            QVERIFY2(e.reason().contains(QLatin1String("password")), qPrintable(e.reason()));
+            QVERIFY2(e.kind() == OfficeReason::PasswordProtected, qPrintable(e.reason()));
         }
         QVERIFY(timer.elapsed() < 10000);
         QCOMPARE(fileBytes(path), before);
@@ -182,7 +191,7 @@ private Q_SLOTS:
             m_office->startWord()->open(path);
             QFAIL("opened");
         } catch (const OfficeError& e) {
-            QVERIFY2(e.reason().contains(QLatin1String("Other User")), qPrintable(e.reason()));
+            QVERIFY2(e.kind() == OfficeReason::InUse, qPrintable(e.reason()));
         }
         QVERIFY(QFile::exists(lock));
         QFile::remove(lock);
@@ -253,8 +262,7 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const OfficeError& e) {
             killer.join();
-            QVERIFY2(e.reason().contains(QLatin1String("ended")) || e.reason().contains(QLatin1String("lost")),
-                     qPrintable(e.reason()));
+            QVERIFY2(e.kind() == OfficeReason::OfficeStopped, qPrintable(e.reason()));
         }
         QVERIFY(timer.elapsed() < 10000);
         // the document of the dead office fails cleanly; the next call starts a new one
@@ -278,7 +286,7 @@ private Q_SLOTS:
             book.worksheet(1).find(QStringLiteral("good"));
             QFAIL("no error");
         } catch (const OfficeError& e) {
-            QVERIFY2(e.reason().contains(QLatin1String("time limit")), qPrintable(e.reason()));
+            QVERIFY2(e.kind() == OfficeReason::TimeLimit, qPrintable(e.reason()));
         }
         QVERIFY(timer.elapsed() < 5000);
         m_office->setCallTimeLimit(120s);

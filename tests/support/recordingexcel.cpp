@@ -222,8 +222,12 @@ public:
     void save() override
     {
         call(QStringLiteral("save"));
+        if (readOnly)
+            throw OfficeError(office::OfficeReason::ReadOnlyOpen);
         m_office.storeFile(m_path, m_data);
     }
+    // Opened for reading: saving fails, as with the real backend.
+    bool readOnly = false;
     void close() override
     {
         call(QStringLiteral("close"));
@@ -284,19 +288,22 @@ public:
     ~FakeExcelApplication() override { m_office.record(QStringLiteral("excel.release")); }
 
     void setVisible(bool visible) override { call(QStringLiteral("visible ") + boolText(visible)); }
-    office::Workbook& open(const QString& path, office::ExcelOpen mode) override
+    office::Workbook& open(const QString& path, office::ExcelOpen mode, office::OpenIntent intent) override
     {
         QString line = QStringLiteral("open ") + path;
         if (mode == office::ExcelOpen::NoLinkUpdate)
             line += QStringLiteral(" updatelinks=false");
         else if (mode == office::ExcelOpen::Defaults)
             line += QStringLiteral(" plain");
+        if (intent == office::OpenIntent::Read)
+            line += QStringLiteral(" readonly");
         call(line);
         FakeFile file = m_office.loadFile(path);
         auto* data = std::get_if<FakeWorkbook>(&file);
         if (!data)
             throw OfficeError(QStringLiteral("not a workbook: %1").arg(path));
         m_books.push_back(std::make_unique<FakeExcelWorkbook>(m_office, path, std::move(*data)));
+        m_books.back()->readOnly = intent == office::OpenIntent::Read;
         return *m_books.back();
     }
     office::Workbook& activeWorkbook() override

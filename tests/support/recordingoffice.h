@@ -8,7 +8,7 @@
 // stand in for a real office when a test claims a document was searched or changed.
 //
 // Log lines (one per call; PATH as given):
-//   excel.start  excel.visible false  excel.open PATH [updatelinks=false|plain]
+//   excel.start  excel.visible false  excel.open PATH [updatelinks=false|plain] [readonly]
 //   excel.activeWorkbook  excel.quit  excel.release
 //   book.worksheetCount  book.worksheet(J)  book.sheetCount  book.sheetName(J)
 //   book.setSheetVisible(J) B  book.printSheet(J)  book.activeSheet  book.save  book.close
@@ -17,10 +17,11 @@
 //   sheet(J).cell(R,C)  sheet(J).setCell(R,C) V  sheet(J).clear  sheet(J).clearRange A1
 //   sheet(J).name  sheet(J).activate  sheet(J).visible  sheet(J).setVisible B
 //   sheet(J).pageSetup.<member> [V]  sheet(J).printOut
-//   word.start  word.visible false  word.open PATH  word.quit  word.release
+//   word.start  word.visible false  word.open PATH [readonly]  word.quit  word.release
+//   (saving a document opened readonly fails)
 //   doc.execute TEXT -> REPL all|one|none [matchcase]  doc.save  doc.close
 //   doc.saveAs PATH  doc.printOut
-//   ppt.start  ppt.open PATH window=false  ppt.release
+//   ppt.start  ppt.open PATH window=false [readonly]  ppt.release
 //   pres.slideCount  pres.slide(I)  pres.save  pres.close  pres.saveAs PATH
 //   pres.printOut  pres.printOptions
 //   slide(I).shapeCount  slide(I).shape(J)  shape(I,J).hasTextFrame  shape(I,J).text

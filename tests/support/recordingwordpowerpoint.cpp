@@ -71,6 +71,8 @@ public:
     void save() override
     {
         call(QStringLiteral("save"));
+        if (readOnly)
+            throw OfficeError(office::OfficeReason::ReadOnlyOpen);
         m_office.storeFile(m_path, m_data);
     }
     void close() override
@@ -93,6 +95,10 @@ private:
     QString m_path;
     FakeDocument m_data;
     bool m_open = true;
+
+public:
+    // Opened for reading: saving fails, as with the real backend.
+    bool readOnly = false;
 };
 
 class FakeWordApplication : public office::WordApplication {
@@ -101,18 +107,20 @@ public:
     ~FakeWordApplication() override { m_office.record(QStringLiteral("word.release")); }
 
     void setVisible(bool visible) override { call(QStringLiteral("visible ") + boolText(visible)); }
-    office::WordDocument& open(const QString& path) override
+    office::WordDocument& open(const QString& path, office::OpenIntent intent) override
     {
-        call(QStringLiteral("open ") + path);
+        const bool readOnly = intent == office::OpenIntent::Read;
+        call(QStringLiteral("open ") + path + (readOnly ? QStringLiteral(" readonly") : QString()));
         // Documents.Open hands back a document this instance already has open.
         for (auto& doc : m_docs)
-            if (doc->isOpen() && doc->pathText() == path)
+            if (doc->isOpen() && doc->pathText() == path && (readOnly || !doc->readOnly))
                 return *doc;
         FakeFile file = m_office.loadFile(path);
         auto* data = std::get_if<FakeDocument>(&file);
         if (!data)
             throw OfficeError(QStringLiteral("not a Word document: %1").arg(path));
         m_docs.push_back(std::make_unique<FakeWordDocumentObject>(m_office, path, std::move(*data)));
+        m_docs.back()->readOnly = readOnly;
         return *m_docs.back();
     }
     void quit() override
@@ -241,6 +249,8 @@ public:
     void save() override
     {
         call(QStringLiteral("save"));
+        if (readOnly)
+            throw OfficeError(office::OfficeReason::ReadOnlyOpen);
         m_office.storeFile(m_path, m_data);
     }
     void saveAs(const QString& path, office::PowerPointFormat) override { call(QStringLiteral("saveAs ") + path); }
@@ -264,6 +274,10 @@ private:
     FakePresentation m_data;
     std::vector<std::unique_ptr<FakeSlideObject>> m_slides;
     bool m_open = true;
+
+public:
+    // Opened for reading: saving fails, as with the real backend.
+    bool readOnly = false;
 };
 
 void FakeShapeObject::call(const QString& member)
@@ -285,14 +299,17 @@ public:
     explicit FakePowerPointApplication(RecordingOffice& office) : m_office(office) {}
     ~FakePowerPointApplication() override { m_office.record(QStringLiteral("ppt.release")); }
 
-    office::Presentation& open(const QString& path, bool withWindow) override
+    office::Presentation& open(const QString& path, bool withWindow, office::OpenIntent intent) override
     {
-        m_office.record(QStringLiteral("ppt.open %1 window=%2").arg(path, boolText(withWindow)));
+        const bool readOnly = intent == office::OpenIntent::Read;
+        m_office.record(QStringLiteral("ppt.open %1 window=%2").arg(path, boolText(withWindow))
+                        + (readOnly ? QStringLiteral(" readonly") : QString()));
         FakeFile file = m_office.loadFile(path);
         auto* data = std::get_if<FakePresentation>(&file);
         if (!data)
             throw OfficeError(QStringLiteral("not a presentation: %1").arg(path));
         m_presentations.push_back(std::make_unique<FakePresentationObject>(m_office, path, std::move(*data)));
+        m_presentations.back()->readOnly = readOnly;
         return *m_presentations.back();
     }
 

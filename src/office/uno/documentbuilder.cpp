@@ -378,7 +378,7 @@ TextDocumentContent DocumentBuilder::readTextDocument(const QString& path)
 {
     auto& s = sessionForNewWork(m_office);
     return s.call(QStringLiteral("read text document"), [&] {
-        ScopedDoc d{s, s.load(path, DocKind::Text)};
+        ScopedDoc d{s, s.load(path, DocKind::Text, OpenIntent::Edit)};
         s.unregisterOpen(path);
         TextDocumentContent content;
         Reference<css::text::XText> body = Reference<css::text::XTextDocument>(d.doc, UNO_QUERY_THROW)->getText();
@@ -414,7 +414,7 @@ std::vector<QStringList> DocumentBuilder::readShapeTypes(const QString& path)
 {
     auto& s = sessionForNewWork(m_office);
     return s.call(QStringLiteral("read presentation"), [&] {
-        ScopedDoc d{s, s.load(path, DocKind::Presentation)};
+        ScopedDoc d{s, s.load(path, DocKind::Presentation, OpenIntent::Edit)};
         s.unregisterOpen(path);
         std::vector<QStringList> out;
         Reference<css::drawing::XDrawPages> pages =
@@ -434,7 +434,7 @@ QStringList DocumentBuilder::readNotes(const QString& path)
 {
     auto& s = sessionForNewWork(m_office);
     return s.call(QStringLiteral("read notes"), [&] {
-        ScopedDoc d{s, s.load(path, DocKind::Presentation)};
+        ScopedDoc d{s, s.load(path, DocKind::Presentation, OpenIntent::Edit)};
         s.unregisterOpen(path);
         QStringList out;
         Reference<css::drawing::XDrawPages> pages =

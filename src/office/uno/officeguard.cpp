@@ -12,15 +12,25 @@
 //    office has ended and stdin is closed, unless Quarrow wrote "hold" (it still uses
 //    the folder, for the next office);
 //  - when the office ends, the guard ends with the office's exit status (128 + signal
-//    for a signal), so that Quarrow sees the office's own status.
+//    for a signal), so that Quarrow sees the office's own status;
+//  - "profile URL" names the office's profile as its lock files record it, "lock PATH"
+//    and "unlock PATH" the documents it holds for editing: when the office ends (also
+//    killed, or crashed) the lock files it left beside them are removed, and a save in
+//    progress when the guard stops the office loses its temporary file, so that nothing
+//    of ours stays beside a user's document whatever happens to Quarrow.
 // Messages are lines.
-// No Qt and nothing else that could fail here: only system calls.
+// No Qt and nothing else that could fail here: only system calls and the standard library.
 
+#include "office/uno/officeleftovers.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -43,33 +53,45 @@ int statusCode(int st)
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-// Waits up to ms for the office to end; true when it did (*st set).
-bool waitFor(pid_t pid, int* st, int ms)
-{
-    for (int waited = 0;; waited += 10) {
-        const pid_t r = ::waitpid(pid, st, WNOHANG);
-        if (r == pid || (r < 0 && errno == ECHILD))
-            return true;
-        if (waited >= ms)
-            return false;
-        const timespec ten{0, 10 * 1000 * 1000};
-        ::nanosleep(&ten, nullptr);
-    }
-}
-
-// Stops the office and everything it started (its own process group).
+// Stops the office and everything it started (its own process group). Nobody waits
+// for its work any more: killed at once, with the temporary file of a save in progress.
 int stopOffice(pid_t pid)
 {
     int st = 0;
-    ::kill(-pid, SIGTERM);
-    ::kill(pid, SIGTERM);
-    if (waitFor(pid, &st, 3000))
-        return statusCode(st);
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
+    quarrow::office::uno::leftovers::killAndRemoveTemps(pid);
     while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
     }
     return statusCode(st);
+}
+
+std::string g_profileUrl;
+std::vector<std::string> g_locked;
+
+void removeLocks()
+{
+    for (const std::string& path : g_locked)
+        quarrow::office::uno::leftovers::removeOwnLock(path, g_profileUrl);
+    g_locked.clear();
+}
+
+void handleMessage(const std::string& m, bool* keep, bool* hold)
+{
+    if (m == "keep") {
+        *keep = true;
+        // Its documents are the user's now: their lock files too.
+        g_locked.clear();
+    } else if (m == "hold") {
+        *hold = true;
+    } else if (m.rfind("profile ", 0) == 0) {
+        g_profileUrl = m.substr(8);
+    } else if (m.rfind("lock ", 0) == 0) {
+        if (!*keep)
+            g_locked.push_back(m.substr(5));
+    } else if (m.rfind("unlock ", 0) == 0) {
+        const auto it = std::find(g_locked.begin(), g_locked.end(), m.substr(7));
+        if (it != g_locked.end())
+            g_locked.erase(it);
+    }
 }
 
 int removeEntry(const char* path, const struct stat*, int, FTW*)
@@ -158,12 +180,12 @@ int main(int argc, char** argv)
     bool keep = false;
     bool hold = false;
     bool controlOpen = true;
-    char message[64];
-    size_t length = 0;
+    std::string message;
     for (;;) {
         int st = 0;
         const pid_t r = ::waitpid(office, &st, WNOHANG);
         if (r == office) {
+            removeLocks();
             if (!controlOpen && !hold)
                 removeTree(profile);
             return statusCode(st);
@@ -173,6 +195,7 @@ int main(int argc, char** argv)
         if (!controlOpen) {
             if (!keep) {
                 const int code = stopOffice(office);
+                removeLocks();
                 if (!hold)
                     removeTree(profile);
                 return code;
@@ -198,15 +221,12 @@ int main(int argc, char** argv)
             }
             for (ssize_t i = 0; i < got; ++i) {
                 if (buf[i] != '\n') {
-                    if (length < sizeof message)
-                        message[length++] = buf[i];
+                    if (message.size() < 8192)
+                        message += buf[i];
                     continue;
                 }
-                if (length == 4 && std::memcmp(message, "keep", 4) == 0)
-                    keep = true;
-                else if (length == 4 && std::memcmp(message, "hold", 4) == 0)
-                    hold = true;
-                length = 0;
+                handleMessage(message, &keep, &hold);
+                message.clear();
             }
         }
     }

@@ -657,12 +657,12 @@ void UnoExcelApplication::setVisible(bool visible)
             b->show();
 }
 
-Workbook& UnoExcelApplication::open(const QString& path, ExcelOpen)
+Workbook& UnoExcelApplication::open(const QString& path, ExcelOpen, OpenIntent intent)
 {
     m_session->leaveHandedOverOffice();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (auto& b : m_books)
-        if (b->isOpen() && b->path() == absolute) {
+        if (b->isOpen() && b->path() == absolute && (intent == OpenIntent::Read || !b->openedReadOnly())) {
             // Excel hands back a workbook that is already open; it becomes the active one.
             auto mine = std::move(b);
             std::erase(m_books, nullptr);
@@ -670,9 +670,10 @@ Workbook& UnoExcelApplication::open(const QString& path, ExcelOpen)
             return *m_books.back();
         }
     auto doc = m_session->call(QStringLiteral("Workbooks.Open"), [&] {
-        return m_session->load(absolute, DocKind::Spreadsheet);
+        return m_session->load(absolute, DocKind::Spreadsheet, intent);
     });
     m_books.push_back(std::make_unique<UnoWorkbook>(m_session, doc, absolute));
+    m_books.back()->setOpenIntent(intent);
     if (m_visible)
         m_books.back()->show();
     return *m_books.back();

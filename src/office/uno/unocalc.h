@@ -126,7 +126,8 @@ public:
     explicit UnoExcelApplication(std::shared_ptr<UnoSession> session);
     ~UnoExcelApplication() override;
     void setVisible(bool visible) override;
-    Workbook& open(const QString& path, ExcelOpen mode) override;
+    Workbook& open(const QString& path, ExcelOpen mode = ExcelOpen::CorruptLoad,
+                   OpenIntent intent = OpenIntent::Edit) override;
     Workbook& activeWorkbook() override;
     void quit() override;
 

@@ -10,6 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 namespace quarrow::office::uno {
 
 void UnoDocumentBase::checkOpen() const
@@ -33,21 +38,54 @@ void UnoDocumentBase::closeQuietly()
         m_session->call(QStringLiteral("close"), [&] { m_session->closeDocument(m_doc); });
     } catch (const OfficeError&) {
     }
-    m_session->unregisterOpen(m_path);
+    if (!m_readOnly)
+        m_session->unregisterOpen(m_path);
     m_doc = nullptr;
 }
 
+namespace {
+
+// Why a store failed, told by the file system rather than by the office's own words.
+OfficeReason writeFailureReason(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QByteArray folder = QFile::encodeName(fi.absolutePath());
+    struct statvfs fs {};
+    // The office writes the whole document anew beside it before the rename.
+    if (::statvfs(folder.constData(), &fs) == 0
+        && qint64(fs.f_bavail) * qint64(fs.f_frsize) < std::max<qint64>(fi.size(), 1) + (1 << 20))
+        return OfficeReason::DiskFull;
+    if (::access(folder.constData(), W_OK) != 0 || !fi.isWritable())
+        return OfficeReason::NoWritePermission;
+    if (fs.f_flag & ST_RDONLY)
+        return OfficeReason::NoWritePermission;
+    return OfficeReason::OfficeFailed;
+}
+
+} // namespace
+
 void UnoDocumentBase::storeInPlace()
 {
+    if (m_readOnly)
+        throw OfficeError(OfficeReason::ReadOnlyOpen);
     Reference<css::frame::XStorable> storable(m_doc, UNO_QUERY_THROW);
     // A file without any write permission is read-only even for a user who could
     // write it anyway, as the read-only attribute is for Office.
     const QFileInfo fi(m_path);
     const bool writeBits = fi.permissions()
                            & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
-    if (storable->isReadonly() || !fi.isWritable() || !writeBits)
-        throw OfficeError(QStringLiteral("the document is read-only and cannot be saved"));
-    storable->store();
+    if (!fi.isWritable() || !writeBits)
+        throw OfficeError(OfficeReason::NoWritePermission);
+    if (storable->isReadonly()) {
+        const OfficeReason why = writeFailureReason(m_path);
+        throw OfficeError(why == OfficeReason::OfficeFailed ? OfficeReason::NoWritePermission : why,
+                          QStringLiteral("the office opened the document read-only"));
+    }
+    try {
+        storable->store();
+    } catch (const css::uno::Exception& e) {
+        throw OfficeError(writeFailureReason(m_path), toQString(e.Message));
+    }
 }
 
 void UnoDocumentBase::storeAsPdf(const QString& pdfPath, const char* filter)
@@ -85,10 +123,12 @@ void UnoDocumentBase::printWith(const Sequence<css::beans::PropertyValue>& optio
             p.Value >>= actual;
     if (actual != wanted)
         throw OfficeError(QStringLiteral("the printer %1 could not be chosen").arg(toQString(wanted)));
-    Sequence<css::beans::PropertyValue> all(options.getLength() + 1);
+    Sequence<css::beans::PropertyValue> all(options.getLength() + 2);
     for (sal_Int32 i = 0; i < options.getLength(); ++i)
         all[i] = options[i];
     all[options.getLength()] = prop("Wait", Any(true));
+    // A document read from its bytes has no name of its own: the job takes the file's.
+    all[options.getLength() + 1] = prop("JobName", Any(toOUString(QFileInfo(m_path).fileName())));
     printable->print(all);
 }
 

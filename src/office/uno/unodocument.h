@@ -21,6 +21,10 @@ public:
     {
     }
 
+    // Opened for reading: storing in place is refused.
+    void setOpenIntent(OpenIntent intent) { m_readOnly = intent == OpenIntent::Read; }
+    bool openedReadOnly() const { return m_readOnly; }
+
     bool isOpen() const { return !m_closed && m_generation == m_session->generation(); }
     // Closes the office document if it is still there; never throws.
     void closeQuietly();
@@ -46,6 +50,7 @@ protected:
     Reference<css::lang::XComponent> m_doc;
     QString m_path;
     bool m_closed = false;
+    bool m_readOnly = false;
 };
 
 } // namespace quarrow::office::uno

@@ -160,17 +160,18 @@ UnoPowerPointApplication::~UnoPowerPointApplication()
         p->closeQuietly();
 }
 
-Presentation& UnoPowerPointApplication::open(const QString& path, bool)
+Presentation& UnoPowerPointApplication::open(const QString& path, bool, OpenIntent intent)
 {
     m_session->leaveHandedOverOffice();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (auto& p : m_presentations)
-        if (p->isOpen() && p->path() == absolute)
+        if (p->isOpen() && p->path() == absolute && (intent == OpenIntent::Read || !p->openedReadOnly()))
             return *p;
     auto doc = m_session->call(QStringLiteral("Presentations.Open"), [&] {
-        return m_session->load(absolute, DocKind::Presentation);
+        return m_session->load(absolute, DocKind::Presentation, intent);
     });
     m_presentations.push_back(std::make_unique<UnoPresentation>(m_session, doc, absolute));
+    m_presentations.back()->setOpenIntent(intent);
     return *m_presentations.back();
 }
 

@@ -82,7 +82,7 @@ class UnoPowerPointApplication final : public PowerPointApplication {
 public:
     explicit UnoPowerPointApplication(std::shared_ptr<UnoSession> session);
     ~UnoPowerPointApplication() override;
-    Presentation& open(const QString& path, bool withWindow) override;
+    Presentation& open(const QString& path, bool withWindow, OpenIntent intent = OpenIntent::Edit) override;
 
 private:
     std::shared_ptr<UnoSession> m_session;

@@ -35,6 +35,9 @@ struct UnoOfficeOptions {
     // std::nullopt: headless when there is no display (no DISPLAY / WAYLAND_DISPLAY,
     // or QT_QPA_PLATFORM=offscreen); otherwise invisible but able to show a window.
     std::optional<bool> headless;
+    // A call during which the office's resident memory passes this (bytes) is ended
+    // like one past its time limit; 0: no ceiling.
+    qint64 memoryCeilingBytes = 0;
 };
 
 class UnoOffice final : public Office {

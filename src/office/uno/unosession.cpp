@@ -1,6 +1,8 @@
 #include "office/uno/unosession.h"
 #include "platform/folders.h"
 
+#include "office/uno/officeleftovers.h"
+
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridgeFactory2.hpp>
 #include <rtl/ref.hxx>
@@ -15,6 +17,8 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/io/SequenceInputStream.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/task/ErrorCodeRequest.hpp>
@@ -39,6 +43,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,20 +113,17 @@ public:
                     }
                 }
             }
-            note(QStringLiteral("the office reported a read error (code 0x%1)")
-                     .arg(static_cast<sal_uInt32>(codeRequest.ErrCode), 0, 16));
+            note(OfficeReason::Damaged);
         } else if (type.contains(QLatin1String("PasswordRequest"))) {
-            note(QStringLiteral("the document is password-protected"));
+            note(OfficeReason::PasswordProtected);
         } else if (type.contains(QLatin1String("Lock"))) {
-            note(QStringLiteral("the document is locked by another user"));
-        } else if (type.contains(QLatin1String("BrokenPackage"))) {
-            note(QStringLiteral("the document is damaged"));
-        } else if (type.contains(QLatin1String("IOException"))) {
-            note(QStringLiteral("the document could not be read"));
+            note(OfficeReason::InUse);
+        } else if (type.contains(QLatin1String("BrokenPackage")) || type.contains(QLatin1String("IOException"))) {
+            note(OfficeReason::Damaged);
         } else if (type.contains(QLatin1String("FilterOptions"))) {
-            note(QStringLiteral("the document needs import options"));
+            note(OfficeReason::WrongKind);
         } else {
-            note(QStringLiteral("the office asked a question (%1)").arg(type));
+            note(OfficeReason::OfficeFailed);
         }
         for (const auto& c : continuations) {
             Reference<css::task::XInteractionAbort> abort(c, UNO_QUERY);
@@ -132,22 +134,34 @@ public:
         }
     }
 
-    QString reason() const
+    OfficeReason reason() const
     {
         std::lock_guard lock(m_mutex);
         return m_reason;
     }
 
 private:
-    void note(const QString& reason)
+    void note(OfficeReason reason)
     {
         std::lock_guard lock(m_mutex);
-        if (m_reason.isEmpty())
+        if (m_reason == OfficeReason::Other)
             m_reason = reason;
     }
     mutable std::mutex m_mutex;
-    QString m_reason;
+    OfficeReason m_reason = OfficeReason::Other;
 };
+
+// A document's name and its target when it is a symbolic link: the office locks the
+// target, a user's program may lock either.
+QStringList namesOf(const QString& path)
+{
+    const QFileInfo fi(path);
+    QStringList names{fi.absoluteFilePath()};
+    const QString canonical = fi.canonicalFilePath();
+    if (!canonical.isEmpty() && canonical != names.first())
+        names << canonical;
+    return names;
+}
 
 QString lockFilePath(const QString& path)
 {
@@ -394,6 +408,14 @@ bool UnoSession::processGone() const
     return !m_running || (m_exited && *m_exited) || (m_bridgeDead && *m_bridgeDead);
 }
 
+void UnoSession::recycle()
+{
+    if (m_handedOver)
+        leaveHandedOverOffice();
+    else
+        shutdown();
+}
+
 void UnoSession::ensureStarted()
 {
     call(QStringLiteral("start the office"), [] {});
@@ -526,6 +548,8 @@ void UnoSession::startProcess()
         }
         ++m_startCount;
         ++m_generation;
+        // The guard removes what this office leaves beside documents if we cannot.
+        sendControl(("profile " + profileUrl().toUtf8() + '\n').constData());
         m_bridgeDead = std::make_shared<std::atomic<bool>>(false);
         try {
             m_context = nullptr;
@@ -578,13 +602,12 @@ void UnoSession::startProcess()
     }
 }
 
+// A save the office was in the middle of leaves its temporary file: removed with it.
 void UnoSession::killProcess()
 {
     std::lock_guard lock(m_processMutex);
-    if (m_running && m_pid > 0 && m_exited && !*m_exited) {
-        ::kill(-m_pid, SIGKILL);
-        ::kill(m_pid, SIGKILL);
-    }
+    if (m_running && m_pid > 0 && m_exited && !*m_exited)
+        leftovers::killAndRemoveTemps(m_pid);
 }
 
 // Forgets a process that ended or has to end: kills what is left, reaps it and
@@ -599,8 +622,9 @@ void UnoSession::dropDeadProcess()
     if (launcher.joinable())
         launcher.join();
     forgetConnection();
+    const std::string ours = profileUrl().toStdString();
     for (const QString& path : std::as_const(m_openPaths))
-        QFile::remove(lockFilePath(path));
+        leftovers::removeOwnLock(QFile::encodeName(path).toStdString(), ours);
     m_openPaths.clear();
 }
 
@@ -770,37 +794,53 @@ void UnoSession::waitHang()
     m_watchCv.wait_until(lock, until, [this] { return m_fired; });
 }
 
-OfficeError UnoSession::failure(const QString& what, const QString& reason)
+// What the user is told: a time limit or memory limit the watchdog enforced, an office
+// that died, the kind the call found, or our own message naming the step.
+OfficeError UnoSession::failure(const QString& what, const OfficeError& error)
 {
-    bool fired = false;
+    std::optional<OfficeReason> fired;
     {
         std::lock_guard lock(m_watchMutex);
-        fired = m_fired;
+        if (m_fired)
+            fired = m_firedReason;
     }
-    if (fired) {
-        return OfficeError(QStringLiteral("%1: the office did not answer within the time limit "
-                                          "of %2 s and was stopped")
-                               .arg(what)
-                               .arg(m_options.callTimeLimit.count() / 1000.0));
-    }
+    const QString detail = what + QStringLiteral(": ") + (error.detail().isEmpty() ? error.reason() : error.detail());
+    if (fired)
+        return OfficeError(*fired, detail);
     if (m_running) {
+        const QString said = error.detail();
         // Give the bridge a moment to notice a process that just died.
         for (int i = 0; i < 20 && !processGone() && ::kill(m_pid, 0) == 0; ++i) {
             if (m_exited && *m_exited)
                 break;
-            if (!reason.contains(QLatin1String("isposed")) && !reason.contains(QLatin1String("bridge")))
+            if (!said.contains(QLatin1String("isposed")) && !said.contains(QLatin1String("bridge")))
                 break;
             std::this_thread::sleep_for(5ms);
         }
-        if (processGone()) {
-            return OfficeError(QStringLiteral("%1: the office process ended (%2)")
-                                   .arg(what, reason.isEmpty() ? QStringLiteral("no reason") : reason));
-        }
+        if (processGone())
+            return OfficeError(OfficeReason::OfficeStopped, detail);
     }
-    return OfficeError(QStringLiteral("%1: %2").arg(
-        what, reason.isEmpty() ? QStringLiteral("the office reported an error") : reason));
+    if (error.kind() != OfficeReason::Other)
+        return OfficeError(error.kind(), detail);
+    return OfficeError(QStringLiteral("%1: %2").arg(what, error.reason()));
 }
 
+// Resident memory of a process in bytes, 0 when unknown.
+qint64 UnoSession::residentBytes(qint64 pid)
+{
+    if (pid <= 0)
+        return 0;
+    QFile f(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    if (fields.size() < 2)
+        return 0;
+    return fields.at(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
+}
+
+// Ends a call past its time limit, or one during which the office grows past its
+// memory ceiling (a zip bomb, an entity bomb): both kill the office.
 void UnoSession::watchdogLoop()
 {
     std::unique_lock lock(m_watchMutex);
@@ -811,18 +851,33 @@ void UnoSession::watchdogLoop()
             continue;
         }
         const auto deadline = *m_deadline;
-        m_watchSleepsUntil = deadline;
-        if (m_watchCv.wait_until(lock, deadline) == std::cv_status::timeout && m_deadline
-            && Clock::now() >= *m_deadline) {
-            m_fired = true;
-            m_deadline.reset();
+        const qint64 ceiling = m_options.memoryCeilingBytes;
+        const auto wake = ceiling > 0 ? std::min(deadline, Clock::now() + 100ms) : deadline;
+        m_watchSleepsUntil = wake;
+        m_watchCv.wait_until(lock, wake);
+        if (!m_deadline)
+            continue;
+        std::optional<OfficeReason> reason;
+        if (Clock::now() >= *m_deadline) {
+            reason = OfficeReason::TimeLimit;
+        } else if (ceiling > 0) {
             lock.unlock();
-            killProcess();
-            if (m_bridgeDead)
-                *m_bridgeDead = true;
+            const qint64 used = residentBytes(processId());
             lock.lock();
-            m_watchCv.notify_all();
+            if (used > ceiling && m_deadline)
+                reason = OfficeReason::MemoryLimit;
         }
+        if (!reason)
+            continue;
+        m_fired = true;
+        m_firedReason = *reason;
+        m_deadline.reset();
+        lock.unlock();
+        killProcess();
+        if (m_bridgeDead)
+            *m_bridgeDead = true;
+        lock.lock();
+        m_watchCv.notify_all();
     }
 }
 
@@ -830,35 +885,131 @@ void UnoSession::watchdogLoop()
 
 void UnoSession::registerOpen(const QString& path)
 {
-    m_openPaths.insert(QFileInfo(path).absoluteFilePath());
+    for (const QString& name : namesOf(path)) {
+        m_openPaths.insert(name);
+        sendControl(("lock " + QFile::encodeName(name) + '\n').constData());
+    }
 }
 
 void UnoSession::unregisterOpen(const QString& path)
 {
-    m_openPaths.remove(QFileInfo(path).absoluteFilePath());
+    for (const QString& name : namesOf(path)) {
+        m_openPaths.remove(name);
+        sendControl(("unlock " + QFile::encodeName(name) + '\n').constData());
+    }
 }
 
-Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind kind)
+Sequence<css::beans::PropertyValue> UnoSession::loadArguments(const OUString& filter,
+                                                             const Reference<css::task::XInteractionHandler>& handler) const
+{
+    return props({prop("Hidden", Any(true)), prop("MacroExecutionMode", Any(sal_Int16(0))),
+                  prop("UpdateDocMode", Any(sal_Int16(0))), prop("InteractionHandler", Any(handler)),
+                  prop("FilterName", Any(filter))});
+}
+
+// The whole file, opened without blocking (a pipe swapped in under the name would hang
+// a plain open) and checked to be a regular file once open.
+Sequence<sal_Int8> UnoSession::readDocumentBytes(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw OfficeError(errno == EACCES ? OfficeReason::NoReadPermission : OfficeReason::NoSuchFile);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw OfficeError(OfficeReason::NotAFile);
+    }
+    if (st.st_size > (qint64(1) << 30)) {
+        ::close(fd);
+        throw OfficeError(OfficeReason::MemoryLimit, QStringLiteral("larger than 1 GB"));
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw OfficeError(OfficeReason::NoReadPermission);
+    }
+    const QByteArray bytes = f.readAll();
+    if (bytes.isEmpty())
+        throw OfficeError(OfficeReason::EmptyFile);
+    return Sequence<sal_Int8>(reinterpret_cast<const sal_Int8*>(bytes.constData()), sal_Int32(bytes.size()));
+}
+
+namespace {
+
+// Office's owner file beside a document it has open: Excel writes "~$" + the whole
+// name, Word drops the first one or two characters of a longer name.
+bool hasOfficeOwnerFile(const QFileInfo& fi)
+{
+    const QString name = fi.fileName();
+    const QDir dir = fi.absoluteDir();
+    for (int cut = 0; cut <= 2 && cut < name.size(); ++cut)
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("~$") + name.mid(cut))))
+            return true;
+    return false;
+}
+
+// An encrypted OOXML file is a compound file holding an "EncryptedPackage" stream.
+bool isEncryptedOoxml(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.read(8) != QByteArray::fromHex("d0cf11e0a1b11ae1"))
+        return false;
+    const QByteArray needle = QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+    QByteArray tail;
+    while (!f.atEnd()) {
+        const QByteArray chunk = tail + f.read(1 << 20);
+        if (chunk.contains(needle))
+            return true;
+        tail = chunk.right(needle.size());
+    }
+    return false;
+}
+
+} // namespace
+
+QString UnoSession::profileUrl() const
+{
+    return QUrl::fromLocalFile(m_profileDir).toString(QUrl::FullyEncoded);
+}
+
+// A live lock of another program, or another office of ours, beside the document.
+void UnoSession::checkNotInUse(const QString& path)
+{
+    const std::string ours = profileUrl().toStdString();
+    for (const QString& name : namesOf(path)) {
+        const QFileInfo fi(name);
+        const QString lock = lockFilePath(name);
+        if (QFileInfo::exists(lock)) {
+            const std::string owner = leftovers::lockProfile(QFile::encodeName(lock).toStdString());
+            // Our own office's lock of a load it did not finish: ours to take back.
+            if (m_openPaths.contains(name)
+                || !leftovers::removeOwnLock(QFile::encodeName(name).toStdString(), ours))
+                throw OfficeError(OfficeReason::InUse, QString::fromStdString(owner));
+        }
+        if (hasOfficeOwnerFile(fi))
+            throw OfficeError(OfficeReason::InUse, QStringLiteral("owner file of Microsoft Office"));
+    }
+}
+
+Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind kind, OpenIntent intent)
 {
     checkText(path);
     const QFileInfo fi(path);
-    if (!fi.exists())
-        throw OfficeError(QStringLiteral("the file does not exist"));
-    if (!fi.isFile())
-        throw OfficeError(QStringLiteral("the path is not a file"));
-    if (fi.size() == 0)
-        throw OfficeError(QStringLiteral("the file is empty"));
-    if (!fi.isReadable())
-        throw OfficeError(QStringLiteral("the file cannot be read"));
-    const QString lock = lockFilePath(path);
-    if (QFileInfo::exists(lock)) {
-        QFile f(lock);
-        QString who;
-        if (f.open(QIODevice::ReadOnly))
-            who = QString::fromUtf8(f.readAll()).section(QLatin1Char(','), 0, 0).trimmed();
-        throw OfficeError(QStringLiteral("the file is open in another office%1")
-                              .arg(who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(who)));
+    struct stat st {};
+    if (::stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) != 0) {
+        if (errno == EACCES)
+            throw OfficeError(OfficeReason::NoReadPermission);
+        throw OfficeError(OfficeReason::NoSuchFile);
     }
+    if (!S_ISREG(st.st_mode))
+        throw OfficeError(OfficeReason::NotAFile);
+    if (st.st_size == 0)
+        throw OfficeError(OfficeReason::EmptyFile);
+    if (::access(QFile::encodeName(fi.absoluteFilePath()).constData(), R_OK) != 0)
+        throw OfficeError(OfficeReason::NoReadPermission);
+    const bool readOnly = intent == OpenIntent::Read;
+    if (!readOnly)
+        checkNotInUse(path);
 
     const OUString url = fileUrl(fi.absoluteFilePath());
     rtl::Reference<FailingInteractionHandler> handler = new FailingInteractionHandler;
@@ -873,13 +1024,17 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
     }
     const Reference<css::document::XTypeDetection> detection(m_detection, UNO_QUERY_THROW);
     Sequence<css::beans::PropertyValue> descriptor =
-        props({prop("URL", Any(url)), prop("InteractionHandler", Any(handlerRef))});
+        props({prop("URL", Any(url)), prop("InteractionHandler", Any(handlerRef)),
+               prop("ReadOnly", Any(true))});
     const OUString type = detection->queryTypeByDescriptor(descriptor, true);
-    if (type.isEmpty()) {
-        const QString why = handler->reason();
-        throw OfficeError(why.isEmpty() ? QStringLiteral("the file is not a document the office knows")
-                                        : why);
-    }
+    auto refused = [&](OfficeReason otherwise, const QString& detail) {
+        if (isEncryptedOoxml(fi.absoluteFilePath()))
+            return OfficeError(OfficeReason::PasswordProtected);
+        const OfficeReason why = handler->reason();
+        return OfficeError(why != OfficeReason::Other ? why : otherwise, detail);
+    };
+    if (type.isEmpty())
+        throw refused(OfficeReason::WrongKind, QStringLiteral("no type detected"));
     OUString filter;
     for (const auto& p : std::as_const(descriptor))
         if (p.Name == "FilterName")
@@ -892,29 +1047,46 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
                 p.Value >>= filter;
     }
     if (filter.isEmpty())
-        throw OfficeError(QStringLiteral("no import filter for this file type (%1)").arg(toQString(type)));
+        throw refused(OfficeReason::WrongKind, QStringLiteral("no import filter for %1").arg(toQString(type)));
     const OUString service = documentServiceOf(filter);
     const QString filterName = toQString(filter);
     // Anything at all reads as plain text: that is never the document asked for.
     if (type == "generic_Text" || filterName.startsWith(QLatin1String("Text"))
         || service != OUString::createFromAscii(serviceOf(kind))) {
-        throw OfficeError(QStringLiteral("the file is not %1 (detected: %2)")
-                              .arg(kindName(kind), toQString(type)));
+        throw refused(OfficeReason::WrongKind,
+                      QStringLiteral("%1 expected, detected %2").arg(kindName(kind), toQString(type)));
     }
 
+    // An edit load writes a lock file beside the document (beside the target of a
+    // link): known before the load starts, so that a load that never returns leaves
+    // nothing behind either.
+    if (!readOnly)
+        registerOpen(path);
     Reference<css::frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
-    Reference<css::lang::XComponent> doc = loader->loadComponentFromURL(
-        url, OUString("_blank"), 0,
-        props({prop("Hidden", Any(true)), prop("MacroExecutionMode", Any(sal_Int16(0))),
-               prop("UpdateDocMode", Any(sal_Int16(0))), prop("InteractionHandler", Any(handlerRef)),
-               prop("FilterName", Any(filter))}));
-    if (!doc.is()) {
-        const QString why = handler->reason();
-        throw OfficeError(why.isEmpty() ? QStringLiteral("the office could not open the file") : why);
+    Reference<css::lang::XComponent> doc;
+    if (readOnly) {
+        // From the bytes as they stand on disk: the office never learns the file's
+        // name, so it writes nothing beside it, yet the document may be changed in
+        // memory (hidden sheets and page setup of a print job) and cannot be stored.
+        auto args = loadArguments(filter, handlerRef);
+        const sal_Int32 n = args.getLength();
+        args.realloc(n + 2);
+        // A print job is named after the document, as with a file loaded by name.
+        args[n + 1] = prop("DocumentTitle", Any(toOUString(fi.fileName())));
+        args[n] = prop("InputStream", Any(css::io::SequenceInputStream::createStreamFromSequence(
+                                          m_context, readDocumentBytes(fi.absoluteFilePath()))));
+        doc = loader->loadComponentFromURL(OUString("private:stream"), OUString("_blank"), 0, args);
+        Reference<css::frame::XTitle> title(doc, UNO_QUERY);
+        if (title.is())
+            title->setTitle(toOUString(fi.fileName()));
+    } else {
+        doc = loader->loadComponentFromURL(url, OUString("_blank"), 0, loadArguments(filter, handlerRef));
     }
-    // The office builds the filter's document service, checked above: asking the
-    // document again would only cost a round trip.
-    registerOpen(path);
+    if (!doc.is()) {
+        if (!readOnly)
+            unregisterOpen(path);
+        throw refused(OfficeReason::Damaged, QStringLiteral("the office returned no document"));
+    }
     return doc;
 }
 

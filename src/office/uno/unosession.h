@@ -4,6 +4,7 @@
 // (a watchdog thread) and the conversion of UNO exceptions into OfficeError.
 // Internal to src/office/uno/.
 
+#include "office/office.h"
 #include "office/officeerror.h"
 #include "office/uno/unooffice.h"
 #include "office/uno/unosearch.h"
@@ -14,6 +15,7 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XEventListener.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
@@ -60,12 +62,15 @@ public:
 
     // Inside call(): load a document of the given kind (hidden, no macros, no link
     // updates, failing on every question).
-    Reference<css::lang::XComponent> load(const QString& path, DocKind kind);
+    // Read: loaded from the file's bytes, so nothing is written beside the document and
+    // it cannot be stored (it may be changed in memory). Edit: fails with OfficeReason::InUse on a live foreign lock.
+    Reference<css::lang::XComponent> load(const QString& path, DocKind kind, OpenIntent intent);
     Reference<css::lang::XComponent> createNew(DocKind kind);
     void closeDocument(const Reference<css::lang::XComponent>& doc);
 
-    // Documents this office holds open, so that their lock files can be removed
-    // when the office has to be killed.
+    // Documents this office holds (or is loading) for editing, so that their lock
+    // files can be removed when the office has to be killed. The guard hears of them
+    // too: it removes them when this program is killed.
     void registerOpen(const QString& path);
     void unregisterOpen(const QString& path);
 
@@ -82,6 +87,11 @@ public:
     void ensureStarted();
     qint64 processId() const;
     int startCount() const { return m_startCount; }
+    // Resident memory of the office process now, 0 when none runs.
+    qint64 memoryUse() const { return residentBytes(processId()); }
+    // Ends the office between documents (every document closed), so that the next
+    // call starts a fresh one; a handed-over office is left to the user.
+    void recycle();
     void setCallTimeLimit(std::chrono::milliseconds limit) { m_options.callTimeLimit = limit; }
     std::chrono::milliseconds callTimeLimit() const { return m_options.callTimeLimit; }
     void hangNextCall(std::chrono::milliseconds duration) { m_hang = duration; }
@@ -102,12 +112,18 @@ private:
     void useNewProfile();
     bool processGone() const;
     void waitHang();
-    OfficeError failure(const QString& what, const QString& reason);
+    OfficeError failure(const QString& what, const OfficeError& error);
     void watchdogLoop();
+    static qint64 residentBytes(qint64 pid);
     void writeSeed() const;
     void sendControl(const char* message);
     void closeControl();
     OUString documentServiceOf(const OUString& filter);
+    QString profileUrl() const;
+    void checkNotInUse(const QString& path);
+    Sequence<css::beans::PropertyValue> loadArguments(const OUString& filter,
+                                                      const Reference<css::task::XInteractionHandler>& handler) const;
+    static Sequence<sal_Int8> readDocumentBytes(const QString& path);
 
     UnoOfficeOptions m_options;
     QString m_profileDir;
@@ -149,6 +165,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::optional<std::chrono::steady_clock::time_point> m_watchSleepsUntil;
     bool m_fired = false;
+    OfficeReason m_firedReason = OfficeReason::TimeLimit;
     bool m_stopWatchdog = false;
     std::thread m_watchdog;
     int m_depth = 0;
@@ -176,13 +193,11 @@ auto UnoSession::call(const QString& what, F&& fn) -> decltype(fn())
         waitHang();
         return fn();
     } catch (const OfficeError& e) {
-        if (scope.fired())
-            throw failure(what, e.reason());
-        throw;
+        throw failure(what, e);
     } catch (const css::uno::Exception& e) {
-        throw failure(what, toQString(e.Message));
+        throw failure(what, OfficeError(OfficeReason::OfficeFailed, toQString(e.Message)));
     } catch (const std::exception& e) {
-        throw failure(what, QString::fromLocal8Bit(e.what()));
+        throw failure(what, OfficeError(OfficeReason::OfficeFailed, QString::fromLocal8Bit(e.what())));
     }
 }
 

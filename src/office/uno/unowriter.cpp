@@ -200,13 +200,19 @@ void UnoWordApplication::setVisible(bool)
     // Word documents are never shown: every caller keeps Word invisible.
 }
 
-WordDocument& UnoWordApplication::open(const QString& path)
+WordDocument& UnoWordApplication::open(const QString& path, OpenIntent intent)
 {
     m_session->leaveHandedOverOffice();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (auto& d : m_docs) {
         if (d->path() != absolute)
             continue;
+        // A document opened for reading is no document to save: open it anew.
+        if (intent == OpenIntent::Edit && d->openedReadOnly()) {
+            d->dropParked();
+            d->closeQuietly();
+            continue;
+        }
         if (d->isOpen() && !d->parked())
             return *d;
         if (d->canReopen()) {
@@ -216,9 +222,10 @@ WordDocument& UnoWordApplication::open(const QString& path)
         d->dropParked();
     }
     auto doc = m_session->call(QStringLiteral("Documents.Open"), [&] {
-        return m_session->load(absolute, DocKind::Text);
+        return m_session->load(absolute, DocKind::Text, intent);
     });
     m_docs.push_back(std::make_unique<UnoWordDocument>(m_session, doc, absolute));
+    m_docs.back()->setOpenIntent(intent);
     return *m_docs.back();
 }
 

@@ -47,7 +47,7 @@ public:
     explicit UnoWordApplication(std::shared_ptr<UnoSession> session);
     ~UnoWordApplication() override;
     void setVisible(bool visible) override;
-    WordDocument& open(const QString& path) override;
+    WordDocument& open(const QString& path, OpenIntent intent = OpenIntent::Edit) override;
     void quit() override;
 
 private:

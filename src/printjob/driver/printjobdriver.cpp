@@ -209,13 +209,24 @@ JobResult PrintJobDriver::run()
     return result;
 }
 
+namespace {
+
+// Converting only reads the document. A printout is opened as before: a document read
+// from its bytes has no name for the print queue to give the job.
+office::OpenIntent openIntent(const JobOptions& options)
+{
+    return options.convert ? office::OpenIntent::Read : office::OpenIntent::Edit;
+}
+
+} // namespace
+
 bool PrintJobDriver::wordSteps(const QString& path, const QString& out, const JobOptions& options)
 {
     return m_thread.run([&]() -> bool {
         if (!m_word)
             return false;
         office::WordDocument* doc = nullptr;
-        if (!attempt([&] { doc = &m_word->open(path); }))
+        if (!attempt([&] { doc = &m_word->open(path, openIntent(options)); }))
             return false;
         bool done = false;
         if (options.convert) {
@@ -239,7 +250,7 @@ bool PrintJobDriver::powerPointSteps(const QString& path, const QString& out, co
         if (!attempt([&] { app = m_office.startPowerPoint(); }) || !app)
             return false;
         office::Presentation* presentation = nullptr;
-        if (!attempt([&] { presentation = &app->open(path, false); }))
+        if (!attempt([&] { presentation = &app->open(path, false, openIntent(options)); }))
             return false;
         bool done = false;
         if (options.convert) {
@@ -270,7 +281,7 @@ bool PrintJobDriver::excelSteps(int index, const QString& path, const QString& o
     office::Workbook* book = m_thread.run([&]() -> office::Workbook* {
         office::Workbook* opened = nullptr;
         if (m_excel)
-            attempt([&] { opened = &m_excel->open(path, office::ExcelOpen::CorruptLoad); });
+            attempt([&] { opened = &m_excel->open(path, office::ExcelOpen::CorruptLoad, openIntent(settings.options)); });
         return opened;
     }, kOfficeWait);
     m_window.selectEntry(index);

@@ -45,12 +45,13 @@ public:
     office::ExcelApplication* app() const { return m_app.get(); }
 
     // Opens and hides; null when the workbook could not be opened.
-    office::Workbook* open(const QString& path, office::ExcelOpen mode)
+    office::Workbook* open(const QString& path, office::ExcelOpen mode,
+                           office::OpenIntent intent = office::OpenIntent::Read)
     {
         if (!m_app)
             return nullptr;
         office::Workbook* book = nullptr;
-        attempt([&] { book = &m_app->open(path, mode); });
+        attempt([&] { book = &m_app->open(path, mode, intent); });
         attempt([&] { m_app->setVisible(false); });
         return book;
     }
@@ -178,7 +179,7 @@ bool savePresets(office::Office& office, const QString& infoPath,
                  const std::vector<PresetEntry>& entries)
 {
     ExcelSession excel(office);
-    office::Workbook* book = excel.open(infoPath, office::ExcelOpen::Defaults);
+    office::Workbook* book = excel.open(infoPath, office::ExcelOpen::Defaults, office::OpenIntent::Edit);
     if (!book)
         return false;
     office::Worksheet* sheet = nullptr;

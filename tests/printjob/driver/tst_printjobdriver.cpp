@@ -51,9 +51,9 @@ public:
     HookedWord(std::unique_ptr<office::WordApplication> inner, std::function<void()>& hook)
         : m_inner(std::move(inner)), m_hook(hook) {}
     void setVisible(bool v) override { m_inner->setVisible(v); }
-    office::WordDocument& open(const QString& path) override
+    office::WordDocument& open(const QString& path, office::OpenIntent intent) override
     {
-        m_docs.push_back(std::make_unique<HookedWordDocument>(m_inner->open(path), m_hook));
+        m_docs.push_back(std::make_unique<HookedWordDocument>(m_inner->open(path, intent), m_hook));
         return *m_docs.back();
     }
     void quit() override { m_inner->quit(); }
@@ -141,7 +141,7 @@ private Q_SLOTS:
                  << "window.show";
         QCOMPARE(rig.events.all(), expected);
         QCOMPARE(rig.office.log(), (QStringList{
-            "excel.start", "excel.visible false", "word.start", "word.open /d/a.docx",
+            "excel.start", "excel.visible false", "word.start", "word.open /d/a.docx readonly",
             "doc.saveAs /auto/zq000.pdf", "doc.close", "excel.visible false", "word.visible false",
             "excel.quit", "word.quit", "excel.release", "word.release"}));
         QCOMPARE(rig.progress.counters, QStringList{"正在打印第1文件/共1个文件"});

@@ -257,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(listTexts(p.list3), (QStringList{"Sheet1", "Chart1", "Sheet2"}));
         QCOMPARE(p.list4->count(), 0);
         QCOMPARE(rig.officeLog("^excel\\.(open|quit)"),
-                 (QStringList{"excel.open /d/book.xls updatelinks=false", "excel.quit"}));
+                 (QStringList{"excel.open /d/book.xls updatelinks=false readonly", "excel.quit"}));
 
         rig.office.clearLog();
         p.list4->addItems({"x"});
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(listTexts(p.list3), (QStringList{"Sheet1", "Sheet2"}));
         QCOMPARE(p.list4->count(), 0);
         QCOMPARE(rig.officeLog("^excel\\.(open|quit)"),
-                 (QStringList{"excel.open /d/book.xls plain", "excel.quit"}));
+                 (QStringList{"excel.open /d/book.xls plain readonly", "excel.quit"}));
 
         // A document that cannot be opened leaves List3 empty, silently; Excel is still quit.
         rig.office.clearLog();

@@ -1,0 +1,121 @@
+#pragma once
+
+// What an office of ours may leave beside a user's document when it ends before it
+// could tidy up (killed at the time limit, crashed, or its program killed): its lock
+// file ".~lock.NAME#" and the temporary file of a save in progress ("lu*.tmp").
+// Only what is provably ours is removed: a lock file whose recorded profile is our
+// office's, a temporary file our office process holds open at the moment it is
+// stopped. Plain system calls only: the office guard uses this too.
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quarrow::office::uno::leftovers {
+
+// ".~lock.NAME#" in the folder of path (as given: the caller passes the link and its
+// target separately, since the office locks the target of a symbolic link).
+inline std::string lockFileOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return dir + "/.~lock." + name + "#";
+}
+
+// The profile a LibreOffice lock file was written by: its fifth field
+// ("name,system user,host,time,profile url;"). Empty when unreadable.
+inline std::string lockProfile(const std::string& lockPath)
+{
+    std::ifstream in(lockPath, std::ios::binary);
+    if (!in)
+        return {};
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > 65536)
+        return {};
+    std::vector<std::string> fields(1);
+    for (char c : text) {
+        if (c == ',')
+            fields.emplace_back();
+        else if (c == ';' || c == '\n')
+            break;
+        else
+            fields.back() += c;
+    }
+    return fields.size() >= 5 ? fields[4] : std::string();
+}
+
+// Removes the lock file beside path when it is the one our office (profile url) wrote.
+inline bool removeOwnLock(const std::string& path, const std::string& profileUrl)
+{
+    if (profileUrl.empty())
+        return false;
+    const std::string lock = lockFileOf(path);
+    std::string recorded = lockProfile(lock);
+    while (!recorded.empty() && recorded.back() == '/')
+        recorded.pop_back();
+    std::string ours = profileUrl;
+    while (!ours.empty() && ours.back() == '/')
+        ours.pop_back();
+    if (recorded.empty() || recorded != ours)
+        return false;
+    return ::unlink(lock.c_str()) == 0;
+}
+
+inline bool isSaveTempName(const char* name)
+{
+    const size_t n = std::strlen(name);
+    return n > 6 && std::strncmp(name, "lu", 2) == 0 && std::strcmp(name + n - 4, ".tmp") == 0;
+}
+
+// The save temporaries ("lu*.tmp") process pid holds open. Read while the process is
+// stopped, so that none is created or renamed meanwhile.
+inline std::vector<std::string> openSaveTemps(pid_t pid)
+{
+    std::vector<std::string> found;
+    char dirName[64];
+    std::snprintf(dirName, sizeof dirName, "/proc/%d/fd", int(pid));
+    DIR* dir = ::opendir(dirName);
+    if (!dir)
+        return found;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string link = std::string(dirName) + "/" + entry->d_name;
+        char target[4096];
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        target[n] = '\0';
+        const char* slash = std::strrchr(target, '/');
+        if (target[0] == '/' && slash && isSaveTempName(slash + 1))
+            found.emplace_back(target);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Kills the office (its whole process group) and removes the save temporaries it held
+// open. SIGSTOP first: a stopped process opens and renames nothing.
+inline void killAndRemoveTemps(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(-pid, SIGSTOP);
+    ::kill(pid, SIGSTOP);
+    const std::vector<std::string> temps = openSaveTemps(pid);
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    for (const std::string& t : temps)
+        ::unlink(t.c_str());
+}
+
+} // namespace quarrow::office::uno::leftovers
