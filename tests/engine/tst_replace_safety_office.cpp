@@ -88,9 +88,9 @@ private:
         {
         }
         void setVisible(bool visible) override { m_real->setVisible(visible); }
-        office::WordDocument& open(const QString& path) override
+        office::WordDocument& open(const QString& path, office::OpenIntent intent) override
         {
-            office::WordDocument& doc = m_real->open(path);
+            office::WordDocument& doc = m_real->open(path, intent);
             m_documents.push_back(std::make_unique<Document>(doc, m_owner));
             return *m_documents.back();
         }
