@@ -81,11 +81,14 @@ bool replaceInPresentation(office::Presentation& presentation, const std::vector
             [&](office::Shape& shape, const QString& text) {
                 if (!text.contains(keyword, Qt::CaseSensitive))
                     return true;
-                // Left to right, continuing after each replaced occurrence: "aaa" with aa -> b is "ba".
-                QString changedText = text;
-                changedText.replace(keyword, replacement, Qt::CaseSensitive);
+                // Left to right, continuing after each replaced occurrence: "aaa" with aa -> b is
+                // "ba". Only the matched characters change; an occurrence that takes in part of
+                // a field (slide number, date...) is left as it is, and alone it is no hit.
+                int replaced = 0;
                 QString writeFailure;
-                const bool written = guarded([&] { shape.setText(changedText); }, &writeFailure);
+                const bool written = guarded([&] { replaced = shape.replace(keyword, replacement); }, &writeFailure);
+                if (written && replaced == 0)
+                    return true;
                 if (rowIndex < 0)
                     rowIndex = out.add(detail::pairText(keyword, replacement), kStatusReplaced);
                 if (written)

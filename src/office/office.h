@@ -171,9 +171,17 @@ public:
     // Text boxes, placeholders and auto shapes have a text frame; pictures, lines,
     // groups, tables, charts and media do not.
     virtual bool hasTextFrame() = 0;
-    // TextFrame.TextRange.Text: the shape's whole text.
+    // TextFrame.TextRange.Text: the shape's whole text, fields (slide number, date,
+    // file name...) as they display.
     virtual QString text() = 0;
+    // Writes the whole text: formatting, paragraph levels and fields are lost.
     virtual void setText(const QString& text) = 0;
+    // Replaces the occurrences of what in text() by with: case- and width-exact, left to
+    // right, no overlaps. Only the matched characters change; every other character keeps
+    // its formatting and every paragraph its level and bullet. An occurrence that takes in
+    // any part of a field is left as it is, and so is the field. Returns the number of
+    // occurrences replaced.
+    virtual int replace(const QString& what, const QString& with) = 0;
 };
 
 class Slide {

@@ -216,9 +216,9 @@ private Q_SLOTS:
         RowList rows;
         engine::processPowerPointEntry(office, "C:/p.pptx", RunMode::Replace,
                                        replaceSheet({{QString("k"), QString("K")}, {QString("zz"), QString("y")}}), rows);
-        QCOMPARE(office.log(only("setText|^pres\\.(save|close)|^ppt\\.")),
-                 QStringList({"ppt.start", "ppt.open C:/p.pptx window=false", "shape(1,1).setText K1",
-                              "shape(3,1).setText K2", "pres.save", "pres.close", "ppt.release"}));
+        QCOMPARE(office.log(only("^shape.*replace|^pres\\.(save|close)|^ppt\\.")),
+                 QStringList({"ppt.start", "ppt.open C:/p.pptx window=false", "shape(1,1).replace k -> K",
+                              "shape(3,1).replace k -> K", "pres.save", "pres.close", "ppt.release"}));
         QCOMPARE(rows.lines(), QStringList({"C:/p.pptx|k->K|" + t("替换成功") + "|"}));
         QCOMPARE(office.presentationFile("C:/p.pptx").slides[1].shapes[0].text, QString("k in group"));
     }

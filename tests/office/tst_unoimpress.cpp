@@ -12,6 +12,24 @@ using namespace quarrow::office;
 using namespace quarrow::office::uno;
 using namespace quarrow::officetest;
 
+namespace {
+
+// "L1: plain|*bold*|#field#" per paragraph, so a failed comparison shows what differs.
+QString describe(const std::vector<RichParagraph>& paragraphs)
+{
+    QStringList lines;
+    for (const auto& p : paragraphs) {
+        QStringList runs;
+        for (const auto& r : p.runs)
+            runs << (r.slideNumber ? QLatin1Char('#') + r.text + QLatin1Char('#')
+                                   : r.bold ? QLatin1Char('*') + r.text + QLatin1Char('*') : r.text);
+        lines << QStringLiteral("L%1: ").arg(p.level) + runs.join(QLatin1Char('|'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 class TestUnoImpress : public OfficeTestCase {
     Q_OBJECT
 
@@ -128,6 +146,52 @@ private Q_SLOTS:
         QVERIFY(!texts.contains(QStringLiteral("rectangle text")));
         p.close();
         QCOMPARE(m_builder->readNotes(path).value(0), QStringLiteral("speaker notes"));
+    }
+
+    // A second-level bullet, a bold run and a slide-number field: a replace changes the
+    // matched words and nothing else; the field reads as the slide's number, never as the
+    // office's placeholder, and an occurrence that takes it in is left alone.
+    void replaceKeepsLevelsRunsAndFields_data() { shapes_data(); }
+
+    void replaceKeepsLevelsRunsAndFields()
+    {
+        QFETCH(QString, ext);
+        const QString path = m_dir.filePath(QStringLiteral("rich.") + ext);
+        SlideSpec second;
+        second.richText = {
+            {0, {{QStringLiteral("Alpha word ")}, {QStringLiteral("strong"), true}, {QStringLiteral(" word page ")},
+                 {{}, false, true}}},
+            {1, {{QStringLiteral("beta word")}}},
+        };
+        m_builder->writePresentation(path, {{.textBox = QStringLiteral("first")}, second});
+        const auto before = m_builder->readRichTexts(path, 2);
+        QCOMPARE(before.size(), size_t(1));
+        QCOMPARE(before[0].size(), size_t(2));
+        QCOMPARE(before[0][1].level, 1);
+        {
+            auto ppt = m_office->startPowerPoint();
+            Presentation& p = ppt->open(path, false);
+            Shape& shape = p.slide(2).shape(1);
+            QCOMPARE(shape.text(), QStringLiteral("Alpha word strong word page 2\nbeta word"));
+            QCOMPARE(shape.replace(QStringLiteral("number"), QStringLiteral("x")), 0); // the placeholder is no text
+            QCOMPARE(shape.replace(QStringLiteral("page 2"), QStringLiteral("x")), 0);  // takes in the field
+            QCOMPARE(shape.replace(QStringLiteral("2"), QStringLiteral("x")), 0);
+            QCOMPARE(shape.replace(QStringLiteral("word"), QStringLiteral("term")), 3);
+            QCOMPARE(shape.replace(QStringLiteral("strong"), QStringLiteral("粗体")), 1);
+            QCOMPARE(shape.replace(QStringLiteral("Alpha"), QString()), 1);
+            QCOMPARE(shape.text(), QStringLiteral(" term 粗体 term page 2\nbeta term"));
+            p.save();
+            p.close();
+        }
+        const std::vector<RichParagraph> expected = {
+            {0, {{QStringLiteral(" term ")}, {QStringLiteral("粗体"), true}, {QStringLiteral(" term page ")},
+                 {before[0][0].runs.back().text, false, true}}},
+            {1, {{QStringLiteral("beta term")}}},
+        };
+        const auto after = m_builder->readRichTexts(path, 2);
+        QCOMPARE(after.size(), size_t(1));
+        QVERIFY(before[0][0].runs.back().slideNumber);
+        QCOMPARE(describe(after[0]), describe(expected));
     }
 
     void saveAsPdf()

@@ -25,7 +25,7 @@
 //   pres.slideCount  pres.slide(I)  pres.save  pres.close  pres.saveAs PATH
 //   pres.printOut  pres.printOptions
 //   slide(I).shapeCount  slide(I).shape(J)  shape(I,J).hasTextFrame  shape(I,J).text
-//   shape(I,J).setText TEXT
+//   shape(I,J).setText TEXT  shape(I,J).replace WHAT -> WITH
 
 #include "office/office.h"
 

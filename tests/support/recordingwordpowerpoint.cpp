@@ -168,6 +168,18 @@ public:
         requireTextFrame();
         data().text = text;
     }
+    int replace(const QString& what, const QString& with) override
+    {
+        call(QStringLiteral("replace %1 -> %2").arg(what, with));
+        requireTextFrame();
+        if (what.isEmpty())
+            return 0;
+        QString& text = data().text;
+        int count = 0;
+        for (qsizetype at = 0; (at = text.indexOf(what, at, Qt::CaseSensitive)) >= 0; at += with.size(), ++count)
+            text.replace(at, what.size(), with);
+        return count;
+    }
 
     static bool kindHasTextFrame(ShapeKind kind)
     {

@@ -22,6 +22,7 @@
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/presentation/XPresentationPage.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -32,6 +33,7 @@
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextFramesSupplier.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
@@ -152,6 +154,67 @@ void appendText(const Reference<css::text::XText>& text, QStringList& out)
         if (paragraph.is())
             out << toQString(paragraph->getString());
     }
+}
+
+void writeRichText(const Reference<css::lang::XComponent>& doc, const Reference<css::drawing::XShape>& shape,
+                   const std::vector<RichParagraph>& paragraphs)
+{
+    Reference<css::text::XText> text(shape, UNO_QUERY_THROW);
+    Reference<css::text::XTextCursor> cursor = text->createTextCursor();
+    Reference<css::beans::XPropertySet> cp(cursor, UNO_QUERY_THROW);
+    Reference<css::text::XTextRange> at(cursor, UNO_QUERY_THROW);
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0)
+            text->insertControlCharacter(at, css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        for (const TextRun& run : paragraphs[i].runs) {
+            setProp(cp, "CharWeight", run.bold ? 150.0f : 100.0f);
+            if (run.slideNumber)
+                text->insertTextContent(at, create<css::text::XTextContent>(doc, "com.sun.star.text.TextField.PageNumber"),
+                                        false);
+            else
+                text->insertString(at, toOUString(run.text), false);
+        }
+    }
+    Reference<css::container::XEnumeration> e =
+        Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    for (size_t i = 0; e->hasMoreElements() && i < paragraphs.size(); ++i) {
+        Reference<css::beans::XPropertySet> paragraph(e->nextElement(), UNO_QUERY_THROW);
+        setProp(paragraph, "NumberingIsNumber", true);
+        setProp(paragraph, "NumberingLevel", sal_Int16(paragraphs[i].level));
+    }
+}
+
+std::vector<RichParagraph> readRichText(const Reference<css::text::XText>& text)
+{
+    std::vector<RichParagraph> out;
+    Reference<css::container::XEnumeration> paragraphs =
+        Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    while (paragraphs->hasMoreElements()) {
+        const Any element = paragraphs->nextElement();
+        RichParagraph paragraph;
+        paragraph.level = getProp<sal_Int16>(Reference<css::beans::XPropertySet>(element, UNO_QUERY_THROW), "NumberingLevel");
+        Reference<css::container::XEnumeration> portions =
+            Reference<css::container::XEnumerationAccess>(element, UNO_QUERY_THROW)->createEnumeration();
+        while (portions->hasMoreElements()) {
+            Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY_THROW);
+            Reference<css::beans::XPropertySet> pp(portion, UNO_QUERY_THROW);
+            TextRun run;
+            run.text = toQString(portion->getString());
+            run.bold = getProp<float>(pp, "CharWeight") > 100.0f;
+            if (getProp<OUString>(pp, "TextPortionType") == "TextField") {
+                Reference<css::lang::XServiceInfo> field(pp->getPropertyValue(OUString("TextField")), UNO_QUERY);
+                run.slideNumber = field.is() && field->supportsService(OUString("com.sun.star.text.textfield.PageNumber"));
+            }
+            // the office splits runs where an edit was made; only what differs counts
+            if (!paragraph.runs.empty() && !run.slideNumber && !paragraph.runs.back().slideNumber
+                && paragraph.runs.back().bold == run.bold)
+                paragraph.runs.back().text += run.text;
+            else if (!run.text.isEmpty() || run.slideNumber)
+                paragraph.runs.push_back(run);
+        }
+        out.push_back(paragraph);
+    }
+    return out;
 }
 
 UnoSession& sessionForNewWork(UnoOffice& office)
@@ -326,6 +389,9 @@ void DocumentBuilder::writePresentation(const QString& path, const std::vector<S
             }
             if (!spec.textBox.isEmpty())
                 setShapeText(addShape(d.doc, shapes, "com.sun.star.drawing.TextShape", 1000, 9000, 8000, 1500), spec.textBox);
+            if (!spec.richText.empty())
+                writeRichText(d.doc, addShape(d.doc, shapes, "com.sun.star.drawing.TextShape", 1000, 2000, 16000, 5000),
+                              spec.richText);
             if (!spec.rectangle.isEmpty())
                 setShapeText(addShape(d.doc, shapes, "com.sun.star.drawing.RectangleShape", 10000, 9000, 6000, 2000), spec.rectangle);
             if (!spec.groupText.isEmpty()) {
@@ -450,6 +516,25 @@ QStringList DocumentBuilder::readNotes(const QString& path)
                     text += toQString(Reference<css::text::XText>(sh, UNO_QUERY_THROW)->getString());
             }
             out << text;
+        }
+        return out;
+    });
+}
+
+std::vector<std::vector<RichParagraph>> DocumentBuilder::readRichTexts(const QString& path, int slide)
+{
+    auto& s = sessionForNewWork(m_office);
+    return s.call(QStringLiteral("read presentation"), [&] {
+        ScopedDoc d{s, s.load(path, DocKind::Presentation)};
+        s.unregisterOpen(path);
+        std::vector<std::vector<RichParagraph>> out;
+        Reference<css::container::XIndexAccess> shapes(
+            Reference<css::drawing::XDrawPagesSupplier>(d.doc, UNO_QUERY_THROW)->getDrawPages()->getByIndex(slide - 1),
+            UNO_QUERY_THROW);
+        for (sal_Int32 k = 0; k < shapes->getCount(); ++k) {
+            Reference<css::text::XText> text(shapes->getByIndex(k), UNO_QUERY);
+            if (text.is() && !text->getString().isEmpty())
+                out.push_back(readRichText(text));
         }
         return out;
     });

@@ -48,6 +48,20 @@ struct TextDocumentSpec {
     QString footnote;             // a footnote at the end of the main text
 };
 
+// A stretch of a paragraph: plain or bold text, or a slide-number field.
+struct TextRun {
+    QString text;                 // for a field: what the office shows of it when read
+    bool bold = false;
+    bool slideNumber = false;
+    bool operator==(const TextRun&) const = default;
+};
+
+struct RichParagraph {
+    int level = 0;                // outline level from 0
+    std::vector<TextRun> runs;
+    bool operator==(const RichParagraph&) const = default;
+};
+
 struct SlideSpec {
     QString title;                // title placeholder (a title/subtitle layout when set)
     QString subtitle;             // subtitle placeholder
@@ -58,6 +72,7 @@ struct SlideSpec {
     bool picture = false;         // a small picture
     bool line = false;            // a line
     QString notes;                // speaker notes
+    std::vector<RichParagraph> richText; // a text box with these paragraphs (empty: none)
 };
 
 struct TextDocumentContent {
@@ -82,6 +97,9 @@ public:
     // Shape type names of each slide, in shape order (e.g. "com.sun.star.drawing.LineShape").
     std::vector<QStringList> readShapeTypes(const QString& path);
     QStringList readNotes(const QString& path);
+    // The paragraphs of every shape of a slide (from 1) that holds text, in shape order;
+    // neighbouring runs of the same formatting are joined.
+    std::vector<std::vector<RichParagraph>> readRichTexts(const QString& path, int slide);
     // The office's name for the file's type, by deep detection ("calc_MS_Excel_97", ...).
     QString detectType(const QString& path);
 

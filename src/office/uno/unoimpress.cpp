@@ -1,9 +1,14 @@
 #include "office/uno/unoimpress.h"
 
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/drawing/XDrawPages.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 
 #include <QFileInfo>
 
@@ -41,14 +46,91 @@ bool UnoShape::hasTextFrame()
     return *m_hasTextFrame;
 }
 
+namespace {
+
+const QString kTextMember = QStringLiteral("TextFrame.TextRange.Text");
+
+// goRight counts in 16-bit steps.
+void moveRight(const Reference<css::text::XTextCursor>& cursor, int count, bool expand)
+{
+    while (count > 0) {
+        const int step = std::min(count, 0x7fff);
+        if (!cursor->goRight(sal_Int16(step), expand))
+            throw OfficeError(QStringLiteral("TextFrame.TextRange.Replace: the text changed under the cursor"));
+        count -= step;
+    }
+}
+
+} // namespace
+
+QString UnoShape::fieldText(const Reference<css::beans::XPropertySet>& portion, const QString& officeText)
+{
+    if (!(officeText.startsWith(QLatin1Char('<')) && officeText.endsWith(QLatin1Char('>'))))
+        return officeText;
+    Reference<css::lang::XServiceInfo> field(portion->getPropertyValue(OUString("TextField")), UNO_QUERY);
+    if (field.is()) {
+        if (field->supportsService(OUString("com.sun.star.text.textfield.PageNumber")))
+            return QString::number(m_slideNumber);
+        if (field->supportsService(OUString("com.sun.star.text.textfield.PageCount")))
+            return QString::number(m_owner.slideCount());
+    }
+    // Header, footer, slide name and the like have no value the office can tell without a
+    // view: nothing is shown rather than a placeholder a keyword could match.
+    return {};
+}
+
+std::vector<UnoShape::Run> UnoShape::readRuns()
+{
+    m_owner.slideCount(); // asked before the call below: a page-count field needs it
+    return m_owner.guarded(kTextMember, [&] {
+        std::vector<Run> runs;
+        int at = 0;
+        Reference<css::container::XEnumeration> paragraphs =
+            Reference<css::container::XEnumerationAccess>(m_shape, UNO_QUERY_THROW)->createEnumeration();
+        bool first = true;
+        while (paragraphs->hasMoreElements()) {
+            if (!first)
+                runs.push_back({QStringLiteral("\n"), at++, 1, false}); // as getString joins paragraphs
+            first = false;
+            Reference<css::container::XEnumeration> portions =
+                Reference<css::container::XEnumerationAccess>(paragraphs->nextElement(), UNO_QUERY_THROW)
+                    ->createEnumeration();
+            while (portions->hasMoreElements()) {
+                Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY_THROW);
+                Reference<css::beans::XPropertySet> properties(portion, UNO_QUERY_THROW);
+                OUString type;
+                properties->getPropertyValue(OUString("TextPortionType")) >>= type;
+                const QString officeText = toQString(portion->getString());
+                if (type == "TextField") {
+                    runs.push_back({fieldText(properties, officeText), at++, 1, true});
+                } else {
+                    runs.push_back({officeText, at, int(officeText.size()), false});
+                    at += int(officeText.size());
+                }
+            }
+        }
+        return runs;
+    });
+}
+
 QString UnoShape::text()
 {
     if (!hasTextFrame())
         throw OfficeError(QStringLiteral("TextFrame.TextRange.Text: the shape has no text frame"));
     if (!m_text) {
-        m_text = m_owner.guarded(QStringLiteral("TextFrame.TextRange.Text"), [&] {
+        const QString whole = m_owner.guarded(kTextMember, [&] {
             return toQString(Reference<css::text::XText>(m_shape, UNO_QUERY_THROW)->getString());
         });
+        // Without a view the office shows some fields as placeholders ("<number>"); only
+        // then is the text read again portion by portion.
+        if (!whole.contains(QLatin1Char('<'))) {
+            m_text = whole;
+        } else {
+            QString shown;
+            for (const Run& run : readRuns())
+                shown += run.shown;
+            m_text = shown;
+        }
     }
     return *m_text;
 }
@@ -59,10 +141,85 @@ void UnoShape::setText(const QString& text)
     if (!hasTextFrame())
         throw OfficeError(QStringLiteral("TextFrame.TextRange.Text: the shape has no text frame"));
     m_text.reset();
-    m_owner.guarded(QStringLiteral("TextFrame.TextRange.Text"), [&] {
+    m_owner.guarded(kTextMember, [&] {
         Reference<css::text::XText>(m_shape, UNO_QUERY_THROW)->setString(toOUString(text));
     });
     m_text = text;
+}
+
+int UnoShape::replace(const QString& what, const QString& with)
+{
+    UnoSession::checkText(what);
+    UnoSession::checkText(with);
+    if (!hasTextFrame())
+        throw OfficeError(QStringLiteral("TextFrame.TextRange.Replace: the shape has no text frame"));
+    if (what.isEmpty())
+        return 0;
+    const std::vector<Run> runs = readRuns();
+    QString shown;
+    std::vector<qsizetype> shownStart;
+    for (const Run& run : runs) {
+        shownStart.push_back(shown.size());
+        shown += run.shown;
+    }
+    struct Hit {
+        int start;
+        int length;
+    };
+    std::vector<Hit> hits; // in the office's positions
+    qsizetype from = 0;
+    for (qsizetype at; (at = shown.indexOf(what, from, Qt::CaseSensitive)) >= 0;) {
+        const qsizetype end = at + what.size();
+        bool touchesField = false;
+        int officeStart = -1;
+        int officeEnd = -1;
+        for (size_t i = 0; i < runs.size() && !touchesField; ++i) {
+            const qsizetype rs = shownStart[i];
+            const qsizetype re = rs + runs[i].shown.size();
+            if (runs[i].shown.isEmpty()) {
+                // a field showing nothing is taken in when it lies inside the occurrence
+                touchesField = runs[i].field && rs > at && rs < end;
+                continue;
+            }
+            if (rs >= end || re <= at)
+                continue;
+            if (runs[i].field) {
+                touchesField = true;
+                continue;
+            }
+            if (officeStart < 0)
+                officeStart = runs[i].officeStart + int(std::max(at, rs) - rs);
+            officeEnd = runs[i].officeStart + int(std::min(end, re) - rs);
+        }
+        if (touchesField) {
+            from = at + 1;
+            continue;
+        }
+        hits.push_back({officeStart, officeEnd - officeStart});
+        from = end;
+    }
+    if (hits.empty())
+        return 0;
+    m_text.reset();
+    m_owner.guarded(QStringLiteral("TextFrame.TextRange.Replace"), [&] {
+        Reference<css::text::XText> text(m_shape, UNO_QUERY_THROW);
+        const OUString replacement = toOUString(with);
+        auto select = [&](int start, int length) {
+            Reference<css::text::XTextCursor> cursor = text->createTextCursor();
+            cursor->gotoStart(false);
+            moveRight(cursor, start, false);
+            moveRight(cursor, length, true);
+            return cursor;
+        };
+        // From the right, so that the positions still to change stay where they were.
+        // The new text goes in behind the first matched character, whose formatting it
+        // takes on, and that character goes after it.
+        for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
+            select(hit->start + 1, hit->length - 1)->setString(replacement);
+            select(hit->start, 1)->setString(OUString());
+        }
+    });
+    return int(hits.size());
 }
 
 int UnoSlide::shapeCount()
@@ -81,7 +238,7 @@ Shape& UnoSlide::shape(int index)
     if (!m_shapes[index - 1]) {
         m_owner.guarded(QStringLiteral("Shapes.Item"), [&] {
             Reference<css::drawing::XShape> s(m_page->getByIndex(index - 1), UNO_QUERY_THROW);
-            m_shapes[index - 1] = std::make_unique<UnoShape>(m_owner, s);
+            m_shapes[index - 1] = std::make_unique<UnoShape>(m_owner, m_number, s);
         });
     }
     return *m_shapes[index - 1];
@@ -113,7 +270,7 @@ Slide& UnoPresentation::slide(int index)
     if (!m_slides[index - 1]) {
         call(QStringLiteral("Slides"), [&] {
             Reference<css::drawing::XDrawPage> page(m_pages->getByIndex(index - 1), UNO_QUERY_THROW);
-            m_slides[index - 1] = std::make_unique<UnoSlide>(*this, page);
+            m_slides[index - 1] = std::make_unique<UnoSlide>(*this, index, page);
         });
     }
     return *m_slides[index - 1];

@@ -21,32 +21,49 @@ bool shapeTypeHasTextFrame(const QString& shapeType);
 
 class UnoShape final : public Shape {
 public:
-    UnoShape(UnoPresentation& owner, Reference<css::drawing::XShape> shape)
-        : m_owner(owner), m_shape(std::move(shape)) {}
+    UnoShape(UnoPresentation& owner, int slideNumber, Reference<css::drawing::XShape> shape)
+        : m_owner(owner), m_slideNumber(slideNumber), m_shape(std::move(shape)) {}
     bool hasTextFrame() override;
     QString text() override;
     void setText(const QString& text) override;
+    int replace(const QString& what, const QString& with) override;
     const Reference<css::drawing::XShape>& shape() const { return m_shape; }
 
+    // A stretch of the shape's text as it displays; fields take one character of the
+    // office's text whatever they show, paragraph ends one as well.
+    struct Run {
+        QString shown;
+        int officeStart = 0;
+        int officeLength = 0;
+        bool field = false;
+    };
+
 private:
+    std::vector<Run> readRuns();
+    // What a field shows on this slide, where the office, lacking a view, shows a
+    // placeholder such as "<number>".
+    QString fieldText(const Reference<css::beans::XPropertySet>& portion, const QString& officeText);
+
     UnoPresentation& m_owner;
+    int m_slideNumber;
     Reference<css::drawing::XShape> m_shape;
     std::optional<bool> m_hasTextFrame;
-    // The whole text as last read or written: every change of it goes through setText,
-    // and a run reads each shape once per keyword row - one round trip saved each time.
+    // The whole text as last read or written: every change of it goes through setText or
+    // replace, and a run reads each shape once per keyword row - round trips saved each time.
     std::optional<QString> m_text;
 };
 
 class UnoSlide final : public Slide {
 public:
-    UnoSlide(UnoPresentation& owner, Reference<css::drawing::XDrawPage> page)
-        : m_owner(owner), m_page(std::move(page)) {}
+    UnoSlide(UnoPresentation& owner, int number, Reference<css::drawing::XDrawPage> page)
+        : m_owner(owner), m_number(number), m_page(std::move(page)) {}
     int shapeCount() override;
     Shape& shape(int index) override;
     const Reference<css::drawing::XDrawPage>& page() const { return m_page; }
 
 private:
     UnoPresentation& m_owner;
+    int m_number;
     Reference<css::drawing::XDrawPage> m_page;
     // Shapes are neither added nor removed through the interface: one wrapper per
     // position, and the count asked for once.
