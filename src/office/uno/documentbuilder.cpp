@@ -525,7 +525,7 @@ std::vector<std::vector<RichParagraph>> DocumentBuilder::readRichTexts(const QSt
 {
     auto& s = sessionForNewWork(m_office);
     return s.call(QStringLiteral("read presentation"), [&] {
-        ScopedDoc d{s, s.load(path, DocKind::Presentation)};
+        ScopedDoc d{s, s.load(path, DocKind::Presentation, OpenIntent::Edit)};
         s.unregisterOpen(path);
         std::vector<std::vector<RichParagraph>> out;
         Reference<css::container::XIndexAccess> shapes(
