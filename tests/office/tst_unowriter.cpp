@@ -27,6 +27,8 @@ private:
         spec.textFrame = QStringLiteral("frameonly in a frame");
         spec.textBox = QStringLiteral("boxonly in a text box");
         spec.table = {{QStringLiteral("cell tableword"), QStringLiteral("b")}, {QStringLiteral("c"), QStringLiteral("d")}};
+        spec.tableCount = 2;
+        spec.headerTable = QStringLiteral("headtableword");
         return spec;
     }
 
@@ -71,6 +73,7 @@ private Q_SLOTS:
             {QStringLiteral("keywor"), false, true, false},     // whole word honoured
             {QStringLiteral("tableword"), false, false, true},  // body table
             {QStringLiteral("headeronly"), false, false, false},
+            {QStringLiteral("headtableword"), false, false, false}, // a table of the header
             {QStringLiteral("footeronly"), false, false, false},
             {QStringLiteral("frameonly"), false, false, false},
             {QStringLiteral("boxonly"), false, false, false},
@@ -120,6 +123,87 @@ private Q_SLOTS:
         QVERIFY(content.body.contains(QLatin1String("cell celltext")));
         QVERIFY(content.header.contains(QLatin1String("headeronly")));
         QVERIFY(content.frames.join(QLatin1Char('|')).contains(QLatin1String("frameonly")));
+    }
+
+    // Bold "Name: " + plain "John": the new text is plain like the text it replaces, both
+    // through the office's replace-all (every hit in the main text) and hit by hit (a hit
+    // in the header too, which stays as it is).
+    void replaceTakesFormatOfReplacedText_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<bool>("hitInHeader");
+        for (const char* ext : {"doc", "docx"}) {
+            QTest::addRow("%s main text only", ext) << QString::fromLatin1(ext) << false;
+            QTest::addRow("%s hit in header", ext) << QString::fromLatin1(ext) << true;
+        }
+    }
+
+    void replaceTakesFormatOfReplacedText()
+    {
+        QFETCH(QString, ext);
+        QFETCH(bool, hitInHeader);
+        const QString path = m_dir.filePath(QStringLiteral("runs%1.").arg(hitInHeader) + ext);
+        TextDocumentSpec spec;
+        spec.richBody = {{0, {{QStringLiteral("Name: "), true}, {QStringLiteral("John")}}},
+                         {0, {{QStringLiteral("John"), true}, {QStringLiteral(" and John")}}}};
+        if (hitInHeader)
+            spec.header = QStringLiteral("John in the header");
+        m_builder->writeTextDocument(path, spec);
+        {
+            auto word = m_office->startWord();
+            WordDocument& doc = word->open(path);
+            QVERIFY(doc.execute(findOf(QStringLiteral("john"), QStringLiteral("Jack")), WordReplace::All));
+            doc.save();
+            doc.close();
+            word->quit();
+        }
+        auto runs = [](const std::vector<RichParagraph>& paragraphs) {
+            QStringList out;
+            for (const auto& p : paragraphs)
+                for (const auto& r : p.runs)
+                    out << (r.bold ? QLatin1Char('*') + r.text + QLatin1Char('*') : r.text);
+            return out.join(QLatin1Char('|'));
+        };
+        QCOMPARE(runs(m_builder->readRichBody(path)), QStringLiteral("*Name: *|Jack|*Jack*| and Jack"));
+        if (hitInHeader)
+            QCOMPARE(m_builder->readTextDocument(path).header, QStringLiteral("John in the header"));
+    }
+
+    // What fields of the main text show is found in find mode, as Word's Find does; a
+    // replace never writes into a field's result (a .doc AUTHOR field's result is text).
+    void fieldResults_data() { findMainTextOnly_data(); }
+
+    void fieldResults()
+    {
+        QFETCH(QString, ext);
+        const QString path = m_dir.filePath(QStringLiteral("fieldname_%1.").arg(ext) + ext);
+        TextDocumentSpec spec;
+        spec.body = {QStringLiteral("Zed here")};
+        spec.richBody = {{0, {{QStringLiteral("Author: ")}, {QStringLiteral("Zed Writer"), false, false, QStringLiteral("Author")},
+                              {QStringLiteral(" file: ")}, {{}, false, false, QStringLiteral("FileName")}}}};
+        m_builder->writeTextDocument(path, spec);
+        auto word = m_office->startWord();
+        struct Case { QString text; bool expected; };
+        const Case cases[] = {
+            {QStringLiteral("fieldname_") + ext, true},  // the file name field
+            {QStringLiteral("zed writer"), true},        // the author field
+            {QStringLiteral("nowhere"), false},
+        };
+        for (const auto& c : cases) {
+            WordDocument& doc = word->open(path);
+            QVERIFY2(doc.execute(findOf(c.text), WordReplace::All) == c.expected, qPrintable(c.text));
+            doc.close();
+        }
+        WordDocument& doc = word->open(path);
+        QVERIFY(!doc.execute(findOf(QStringLiteral("Writer"), QStringLiteral("Scribe")), WordReplace::All));
+        QVERIFY(doc.execute(findOf(QStringLiteral("Zed"), QStringLiteral("Ned")), WordReplace::All));
+        doc.save();
+        doc.close();
+        word->quit();
+        const QString body = m_builder->readTextDocument(path).body;
+        QVERIFY2(body.contains(QLatin1String("Ned here")) && body.contains(QLatin1String("Zed Writer"))
+                     && body.contains(QLatin1String("fieldname_")),
+                 qPrintable(body));
     }
 
     void findModeReusesUnchangedDocument()

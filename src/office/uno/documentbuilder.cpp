@@ -308,6 +308,13 @@ void DocumentBuilder::writeTextDocument(const QString& path, const TextDocumentS
                 Reference<css::text::XText> t;
                 style->getPropertyValue(OUString("HeaderText")) >>= t;
                 t->setString(toOUString(spec.header));
+                if (!spec.headerTable.isEmpty()) {
+                    auto table = create<css::text::XTextTable>(d.doc, "com.sun.star.text.TextTable");
+                    table->initialize(1, 1);
+                    t->insertTextContent(t->getEnd(), Reference<css::text::XTextContent>(table, UNO_QUERY_THROW), false);
+                    Reference<css::text::XText>(table->getCellByName(OUString("A1")), UNO_QUERY_THROW)
+                        ->setString(toOUString(spec.headerTable));
+                }
             }
             if (!spec.footer.isEmpty()) {
                 setProp(style, "FooterIsOn", true);
@@ -316,7 +323,33 @@ void DocumentBuilder::writeTextDocument(const QString& path, const TextDocumentS
                 t->setString(toOUString(spec.footer));
             }
         }
-        if (!spec.table.isEmpty()) {
+        if (!spec.richBody.empty()) {
+            Reference<css::text::XTextCursor> cursor = body->createTextCursor();
+            cursor->gotoEnd(false);
+            Reference<css::beans::XPropertySet> cp(cursor, UNO_QUERY_THROW);
+            Reference<css::text::XTextRange> at(cursor, UNO_QUERY_THROW);
+            for (const RichParagraph& paragraph : spec.richBody) {
+                if (!body->getString().isEmpty())
+                    body->insertControlCharacter(at, css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+                for (const TextRun& run : paragraph.runs) {
+                    setProp(cp, "CharWeight", run.bold ? 150.0f : 100.0f);
+                    if (run.field.isEmpty()) {
+                        body->insertString(at, toOUString(run.text), false);
+                        continue;
+                    }
+                    auto field = create<css::text::XTextContent>(
+                        d.doc, ("com.sun.star.text.TextField." + run.field.toStdString()).c_str());
+                    if (run.field == QLatin1String("Author")) {
+                        Reference<css::beans::XPropertySet> fp(field, UNO_QUERY_THROW);
+                        setProp(fp, "FullName", true);
+                        setProp(fp, "Content", toOUString(run.text));
+                        setProp(fp, "IsFixed", true);
+                    }
+                    body->insertTextContent(at, field, false);
+                }
+            }
+        }
+        for (int copy = 0; !spec.table.isEmpty() && copy < spec.tableCount; ++copy) {
             body->insertControlCharacter(body->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
             auto table = create<css::text::XTextTable>(d.doc, "com.sun.star.text.TextTable");
             int columns = 1;
@@ -516,6 +549,43 @@ QStringList DocumentBuilder::readNotes(const QString& path)
                     text += toQString(Reference<css::text::XText>(sh, UNO_QUERY_THROW)->getString());
             }
             out << text;
+        }
+        return out;
+    });
+}
+
+std::vector<RichParagraph> DocumentBuilder::readRichBody(const QString& path)
+{
+    auto& s = sessionForNewWork(m_office);
+    return s.call(QStringLiteral("read text document"), [&] {
+        ScopedDoc d{s, s.load(path, DocKind::Text, OpenIntent::Edit)};
+        s.unregisterOpen(path);
+        std::vector<RichParagraph> out;
+        Reference<css::container::XEnumeration> paragraphs =
+            Reference<css::container::XEnumerationAccess>(Reference<css::text::XTextDocument>(d.doc, UNO_QUERY_THROW)->getText(),
+                                                          UNO_QUERY_THROW)
+                ->createEnumeration();
+        while (paragraphs->hasMoreElements()) {
+            Reference<css::container::XEnumerationAccess> element(paragraphs->nextElement(), UNO_QUERY);
+            if (!element.is() || Reference<css::text::XTextTable>(element, UNO_QUERY).is())
+                continue;
+            RichParagraph paragraph;
+            Reference<css::container::XEnumeration> portions = element->createEnumeration();
+            while (portions->hasMoreElements()) {
+                Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY_THROW);
+                Reference<css::beans::XPropertySet> pp(portion, UNO_QUERY_THROW);
+                TextRun run;
+                run.text = toQString(portion->getString());
+                run.bold = getProp<float>(pp, "CharWeight") > 100.0f;
+                if (getProp<OUString>(pp, "TextPortionType") == "TextField")
+                    run.field = QStringLiteral("field");
+                if (!paragraph.runs.empty() && run.field.isEmpty() && paragraph.runs.back().field.isEmpty()
+                    && paragraph.runs.back().bold == run.bold)
+                    paragraph.runs.back().text += run.text;
+                else if (!run.text.isEmpty() || !run.field.isEmpty())
+                    paragraph.runs.push_back(run);
+            }
+            out.push_back(paragraph);
         }
         return out;
     });

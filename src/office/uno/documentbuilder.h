@@ -38,6 +38,22 @@ struct SheetSpec {
     QString pageStyle;
 };
 
+// A stretch of a paragraph: plain or bold text, or a field.
+struct TextRun {
+    QString text;                 // for a field: what the office shows of it when read
+    bool bold = false;
+    bool slideNumber = false;     // presentations: a slide-number field
+    // text documents: a field of this kind ("Author": fixed, showing text; "FileName")
+    QString field;
+    bool operator==(const TextRun&) const = default;
+};
+
+struct RichParagraph {
+    int level = 0;                // outline level from 0
+    std::vector<TextRun> runs;
+    bool operator==(const RichParagraph&) const = default;
+};
+
 struct TextDocumentSpec {
     QStringList body;             // paragraphs of the main text
     QString header;               // page header (empty: none)
@@ -46,20 +62,9 @@ struct TextDocumentSpec {
     QString textBox;              // a drawing shape (text box) anchored in the body
     QList<QStringList> table;     // a table of the main text, row by row
     QString footnote;             // a footnote at the end of the main text
-};
-
-// A stretch of a paragraph: plain or bold text, or a slide-number field.
-struct TextRun {
-    QString text;                 // for a field: what the office shows of it when read
-    bool bold = false;
-    bool slideNumber = false;
-    bool operator==(const TextRun&) const = default;
-};
-
-struct RichParagraph {
-    int level = 0;                // outline level from 0
-    std::vector<TextRun> runs;
-    bool operator==(const RichParagraph&) const = default;
+    QString headerTable;          // a one-cell table in the page header holding this
+    int tableCount = 1;           // how many copies of the table the main text holds
+    std::vector<RichParagraph> richBody; // paragraphs of runs after the body (level unused)
 };
 
 struct SlideSpec {
@@ -100,6 +105,9 @@ public:
     // The paragraphs of every shape of a slide (from 1) that holds text, in shape order;
     // neighbouring runs of the same formatting are joined.
     std::vector<std::vector<RichParagraph>> readRichTexts(const QString& path, int slide);
+    // The paragraphs of the main text (tables left out) with their bold runs; a field is a
+    // run of its own whose field is "field" and whose text is what the office shows.
+    std::vector<RichParagraph> readRichBody(const QString& path);
     // The office's name for the file's type, by deep detection ("calc_MS_Excel_97", ...).
     QString detectType(const QString& path);
 

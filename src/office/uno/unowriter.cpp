@@ -1,12 +1,27 @@
 #include "office/uno/unowriter.h"
 
+#include <com/sun/star/beans/UnknownPropertyException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/text/XEndnotesSupplier.hpp>
+#include <com/sun/star/text/XFootnotesSupplier.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextField.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
+#include <com/sun/star/text/XTextFramesSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
@@ -14,31 +29,105 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <string>
 
 namespace quarrow::office::uno {
 
 namespace {
 
-// The tables of the main text, nested ones included: hits inside them belong to the
-// main text, hits in tables of headers, footers or frames do not.
-void collectTables(const Reference<css::text::XText>& text,
-                   std::vector<Reference<css::text::XTextTable>>& tables)
+// A loose form of a text for telling whether the office's search could find a keyword
+// in it: case folded, without the invisible characters the search passes over. It may
+// say yes where the search finds nothing, never the other way round.
+QString folded(const QString& text)
 {
-    Reference<css::container::XEnumerationAccess> access(text, UNO_QUERY);
-    if (!access.is())
-        return;
-    Reference<css::container::XEnumeration> e = access->createEnumeration();
-    while (e->hasMoreElements()) {
-        Reference<css::text::XTextTable> table(e->nextElement(), UNO_QUERY);
-        if (!table.is())
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x00ad || (u >= 0x200b && u <= 0x200d) || u == 0x2060 || u == 0xfeff || u == 0x0640)
             continue;
-        tables.push_back(table);
-        for (const auto& name : table->getCellNames()) {
-            Reference<css::text::XText> cellText(table->getCellByName(name), UNO_QUERY);
-            if (cellText.is())
-                collectTables(cellText, tables);
+        out += c;
+    }
+    out = out.toCaseFolded();
+    out.replace(QChar(0x00df), QLatin1String("ss"));
+    return out;
+}
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// A field's shown text holds the keyword by the same rules as the office's search.
+bool shownTextMatches(const QString& shown, const WordFind& find)
+{
+    const Qt::CaseSensitivity cs = find.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (qsizetype at = shown.indexOf(find.text, 0, cs); at >= 0; at = shown.indexOf(find.text, at + 1, cs)) {
+        if (!find.matchWholeWord)
+            return true;
+        const qsizetype end = at + find.text.size();
+        if ((at == 0 || !isWordCharacter(shown.at(at - 1))) && (end == shown.size() || !isWordCharacter(shown.at(end))))
+            return true;
+    }
+    return false;
+}
+
+template <class T>
+Reference<T> property(const Reference<css::beans::XPropertySet>& set, const char* name)
+{
+    Reference<T> value;
+    try {
+        set->getPropertyValue(OUString::createFromAscii(name)) >>= value;
+    } catch (const css::beans::UnknownPropertyException&) {
+    }
+    return value;
+}
+
+// Views are not redrawn while many hits change one by one.
+class ControllersLocked {
+public:
+    explicit ControllersLocked(const Reference<css::lang::XComponent>& doc) : m_model(doc, UNO_QUERY)
+    {
+        if (m_model.is())
+            m_model->lockControllers();
+    }
+    ~ControllersLocked()
+    {
+        try {
+            if (m_model.is())
+                m_model->unlockControllers();
+        } catch (...) {
         }
     }
+    ControllersLocked(const ControllersLocked&) = delete;
+    ControllersLocked& operator=(const ControllersLocked&) = delete;
+
+private:
+    Reference<css::frame::XModel> m_model;
+};
+
+// The new text goes in behind the first matched character while the old text still
+// stands, so that it lies inside the formatting of the text it replaces (never that of
+// the text before the hit); then the old characters go.
+void replaceKeepingFormat(const Reference<css::text::XTextRange>& hit, const OUString& with)
+{
+    Reference<css::text::XText> text = hit->getText();
+    const sal_Int32 oldLength = hit->getString().getLength();
+    if (oldLength == 0)
+        return;
+    if (!with.isEmpty()) {
+        Reference<css::text::XTextCursor> at = text->createTextCursorByRange(hit->getStart());
+        at->goRight(1, false);
+        text->insertString(Reference<css::text::XTextRange>(at, UNO_QUERY_THROW), with, false);
+    }
+    if (oldLength > 1) {
+        Reference<css::text::XTextCursor> rest = text->createTextCursorByRange(hit->getEnd());
+        rest->goLeft(sal_Int16(std::min<sal_Int32>(oldLength - 1, 0x7fff)), true);
+        rest->setString(OUString());
+    }
+    Reference<css::text::XTextCursor> first = text->createTextCursorByRange(hit->getStart());
+    first->goRight(1, true);
+    first->setString(OUString());
 }
 
 } // namespace
@@ -63,62 +152,234 @@ bool UnoWordDocument::execute(const WordFind& find, WordReplace replace)
             m_replaceable.set(m_doc, UNO_QUERY_THROW);
             m_body = Reference<css::text::XTextDocument>(m_doc, UNO_QUERY_THROW)->getText();
         }
-        const Reference<css::util::XReplaceable>& replaceable = m_replaceable;
-        const Reference<css::text::XText>& body = m_body;
         const Reference<css::util::XSearchDescriptor>& search =
             m_session->search(DocKind::Text)
-                .prepare(replaceable,
+                .prepare(m_replaceable,
                          {{"SearchCaseSensitive", Any(find.matchCase)},
                           {"SearchWords", Any(find.matchWholeWord)},
                           {"SearchRegularExpression", Any(false)},
                           {"SearchSimilarity", Any(false)},
                           {"SearchStyles", Any(false)}},
                          toOUString(find.text));
-        std::vector<Reference<css::text::XTextTable>> tables;
-        bool tablesCollected = false;
-        auto inMainText = [&](const Reference<css::text::XTextRange>& hit) {
-            if (hit->getText() == body)
-                return true;
-            Reference<css::beans::XPropertySet> hp(hit, UNO_QUERY);
-            Reference<css::text::XTextTable> table;
-            if (hp.is() && hp->getPropertySetInfo()->hasPropertyByName(OUString("TextTable")))
-                hp->getPropertyValue(OUString("TextTable")) >>= table;
-            if (!table.is())
-                return false;
-            if (!tablesCollected) {
-                collectTables(body, tables);
-                tablesCollected = true;
-            }
-            return std::find(tables.begin(), tables.end(), table) != tables.end();
-        };
-        // Find mode replaces each keyword by itself: nothing is touched then, and the
-        // first hit in the main text decides.
-        if (replace == WordReplace::None || find.replacementText == find.text) {
-            Reference<css::text::XTextRange> hit(replaceable->findFirst(search), UNO_QUERY);
-            while (hit.is()) {
-                if (inMainText(hit))
-                    return true;
-                hit.set(replaceable->findNext(hit->getEnd(), search), UNO_QUERY);
-            }
-            return false;
-        }
-        Reference<css::container::XIndexAccess> found = replaceable->findAll(search);
-        const sal_Int32 count = found.is() ? found->getCount() : 0;
-        std::vector<Reference<css::text::XTextRange>> hits;
-        for (sal_Int32 i = 0; i < count; ++i) {
-            Reference<css::text::XTextRange> hit(found->getByIndex(i), UNO_QUERY);
-            if (hit.is() && inMainText(hit))
-                hits.push_back(hit);
-        }
-        if (hits.empty())
-            return false;
-        const OUString with = toOUString(find.replacementText);
-        if (replace == WordReplace::One)
-            hits.resize(1);
-        for (const auto& hit : hits)
-            hit->setString(with);
-        return true;
+        // Find mode replaces each keyword by itself: nothing is touched then.
+        if (replace == WordReplace::None || find.replacementText == find.text)
+            return findInMainText(search, find);
+        return replaceInMainText(search, find, replace);
     });
+}
+
+bool UnoWordDocument::findInMainText(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find)
+{
+    // the first hit in the main text decides
+    Reference<css::text::XTextRange> hit(m_replaceable->findFirst(search), UNO_QUERY);
+    while (hit.is()) {
+        if (inMainText(hit))
+            return true;
+        hit.set(m_replaceable->findNext(hit->getEnd(), search), UNO_QUERY);
+    }
+    // The office's search does not see what fields show (author, file name, dates);
+    // Word's Find does.
+    learnFields();
+    return std::any_of(m_fields->begin(), m_fields->end(), [&](const Field& f) {
+        return !f.resultIsText && shownTextMatches(f.shown, find);
+    });
+}
+
+bool UnoWordDocument::replaceInMainText(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find,
+                                        WordReplace replace)
+{
+    Reference<css::container::XIndexAccess> found = m_replaceable->findAll(search);
+    const sal_Int32 count = found.is() ? found->getCount() : 0;
+    if (count == 0)
+        return false;
+    const QString keyword = folded(find.text);
+    learnOtherTexts();
+    learnFields();
+    const bool fieldMayHold = std::any_of(m_fields->begin(), m_fields->end(), [&](const Field& f) {
+        return f.resultIsText && folded(f.shown).contains(keyword);
+    });
+    const bool otherMayHold = keyword.isEmpty() || std::any_of(m_otherTexts->begin(), m_otherTexts->end(),
+                                                               [&](const QString& t) { return t.contains(keyword); });
+    const OUString with = toOUString(find.replacementText);
+    if (replace == WordReplace::All && !fieldMayHold && !otherMayHold) {
+        // Every hit lies in the main text: the office's own replace-all, which also gives
+        // the new text the formatting of the first character it replaces.
+        ReusedSearch& reused = m_session->search(DocKind::Text);
+        reused.setReplacement(with);
+        return m_replaceable->replaceAll(search) > 0;
+    }
+    std::vector<Reference<css::text::XTextRange>> hits;
+    for (sal_Int32 i = 0; i < count; ++i) {
+        Reference<css::text::XTextRange> hit(found->getByIndex(i), UNO_QUERY);
+        // a field's result is never written into
+        if (hit.is() && inMainText(hit) && !(fieldMayHold && inFieldResult(hit, keyword)))
+            hits.push_back(hit);
+    }
+    if (hits.empty())
+        return false;
+    if (replace == WordReplace::One)
+        hits.resize(1);
+    ControllersLocked locked(m_doc);
+    for (const auto& hit : hits)
+        replaceKeepingFormat(hit, with);
+    return true;
+}
+
+bool UnoWordDocument::inMainText(const Reference<css::text::XTextRange>& range)
+{
+    if (range->getText() == m_body)
+        return true;
+    Reference<css::beans::XPropertySet> properties(range, UNO_QUERY);
+    if (!properties.is())
+        return false;
+    Reference<css::text::XTextTable> table = property<css::text::XTextTable>(properties, "TextTable");
+    return table.is() && tableInMainText(table);
+}
+
+// A table is in the main text when the outermost table holding it is not one of the
+// tables of headers, footers, frames or notes: a few calls per table, never a walk over
+// the cells of the body.
+bool UnoWordDocument::tableInMainText(const Reference<css::text::XTextTable>& table)
+{
+    learnOtherTexts();
+    std::vector<OUString> seen;
+    Reference<css::text::XTextTable> current = table;
+    bool inMain = false;
+    for (;;) {
+        const OUString name = Reference<css::container::XNamed>(current, UNO_QUERY_THROW)->getName();
+        if (const auto known = m_tableInMain.find(name); known != m_tableInMain.end()) {
+            inMain = known->second;
+            break;
+        }
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+            inMain = false;
+            break;
+        }
+        seen.push_back(name);
+        Reference<css::beans::XPropertySet> anchor(
+            Reference<css::text::XTextContent>(current, UNO_QUERY_THROW)->getAnchor(), UNO_QUERY);
+        Reference<css::text::XTextTable> outer;
+        if (anchor.is())
+            outer = property<css::text::XTextTable>(anchor, "TextTable");
+        if (!outer.is()) {
+            inMain = m_otherTables.count(name) == 0;
+            break;
+        }
+        current = outer;
+    }
+    for (const OUString& name : seen)
+        m_tableInMain[name] = inMain;
+    return inMain;
+}
+
+bool UnoWordDocument::inFieldResult(const Reference<css::text::XTextRange>& hit, const QString& foldedText)
+{
+    Reference<css::text::XTextRangeCompare> compare(hit->getText(), UNO_QUERY);
+    if (!compare.is())
+        return false;
+    for (const Field& f : *m_fields) {
+        if (!f.resultIsText || !folded(f.shown).contains(foldedText))
+            continue;
+        try {
+            // overlapping: each starts before the other ends
+            if (compare->compareRegionStarts(hit, f.anchor->getEnd()) > 0
+                && compare->compareRegionStarts(f.anchor, hit->getEnd()) > 0)
+                return true;
+        } catch (const css::lang::IllegalArgumentException&) {
+            // the field lies in another text than the hit
+        }
+    }
+    return false;
+}
+
+void UnoWordDocument::learnOtherTexts()
+{
+    if (m_otherTexts)
+        return;
+    std::vector<Reference<css::text::XText>> texts;
+    Reference<css::container::XNameAccess> styles(
+        Reference<css::style::XStyleFamiliesSupplier>(m_doc, UNO_QUERY_THROW)
+            ->getStyleFamilies()
+            ->getByName(OUString("PageStyles")),
+        UNO_QUERY_THROW);
+    for (const OUString& name : styles->getElementNames()) {
+        Reference<css::beans::XPropertySet> style(styles->getByName(name), UNO_QUERY);
+        if (!style.is())
+            continue;
+        for (const char* part : {"Header", "Footer"}) {
+            bool on = false;
+            style->getPropertyValue(OUString::createFromAscii((std::string(part) + "IsOn").c_str())) >>= on;
+            if (!on)
+                continue;
+            for (const char* which : {"Text", "TextLeft", "TextRight", "TextFirst"}) {
+                Reference<css::text::XText> t =
+                    property<css::text::XText>(style, (std::string(part) + which).c_str());
+                if (t.is())
+                    texts.push_back(t);
+            }
+        }
+    }
+    Reference<css::container::XNameAccess> frames =
+        Reference<css::text::XTextFramesSupplier>(m_doc, UNO_QUERY_THROW)->getTextFrames();
+    for (const OUString& name : frames->getElementNames()) {
+        Reference<css::text::XText> t(frames->getByName(name), UNO_QUERY);
+        if (t.is())
+            texts.push_back(t);
+    }
+    for (const Reference<css::container::XIndexAccess>& notes :
+         {Reference<css::text::XFootnotesSupplier>(m_doc, UNO_QUERY_THROW)->getFootnotes(),
+          Reference<css::text::XEndnotesSupplier>(m_doc, UNO_QUERY_THROW)->getEndnotes()}) {
+        for (sal_Int32 i = 0; notes.is() && i < notes->getCount(); ++i) {
+            Reference<css::text::XText> t(notes->getByIndex(i), UNO_QUERY);
+            if (t.is())
+                texts.push_back(t);
+        }
+    }
+    const std::vector<Reference<css::text::XText>> withTables = texts; // shapes hold no tables
+    Reference<css::container::XIndexAccess> shapes(
+        Reference<css::drawing::XDrawPageSupplier>(m_doc, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY);
+    for (sal_Int32 i = 0; shapes.is() && i < shapes->getCount(); ++i) {
+        Reference<css::text::XText> t(shapes->getByIndex(i), UNO_QUERY);
+        if (t.is())
+            texts.push_back(t);
+    }
+    QStringList shown;
+    for (const auto& t : texts)
+        shown << folded(toQString(t->getString()));
+    for (const auto& t : withTables) {
+        Reference<css::container::XEnumerationAccess> access(t, UNO_QUERY);
+        if (!access.is())
+            continue;
+        Reference<css::container::XEnumeration> e = access->createEnumeration();
+        while (e->hasMoreElements()) {
+            Reference<css::container::XNamed> table(e->nextElement(), UNO_QUERY);
+            Reference<css::text::XTextTable> isTable(table, UNO_QUERY);
+            if (table.is() && isTable.is())
+                m_otherTables.insert(table->getName());
+        }
+    }
+    m_otherTexts = shown;
+}
+
+void UnoWordDocument::learnFields()
+{
+    if (m_fields)
+        return;
+    std::vector<Field> fields;
+    Reference<css::container::XEnumeration> e =
+        Reference<css::text::XTextFieldsSupplier>(m_doc, UNO_QUERY_THROW)->getTextFields()->createEnumeration();
+    while (e->hasMoreElements()) {
+        Reference<css::text::XTextField> field(e->nextElement(), UNO_QUERY);
+        if (!field.is())
+            continue;
+        Reference<css::text::XTextRange> anchor = field->getAnchor();
+        if (!anchor.is() || !inMainText(anchor))
+            continue;
+        Reference<css::lang::XServiceInfo> info(field, UNO_QUERY);
+        fields.push_back({toQString(field->getPresentation(false)), anchor,
+                          info.is() && info->supportsService(OUString("com.sun.star.text.Fieldmark"))});
+    }
+    m_fields = std::move(fields);
 }
 
 void UnoWordDocument::save()

@@ -6,11 +6,17 @@
 #include "office/uno/unodocument.h"
 
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 
 #include <QDateTime>
+#include <QStringList>
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace quarrow::office::uno {
@@ -34,9 +40,31 @@ public:
     void dropParked();
 
 private:
+    bool findInMainText(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find);
+    bool replaceInMainText(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find,
+                           WordReplace replace);
+    bool inMainText(const Reference<css::text::XTextRange>& range);
+    bool tableInMainText(const Reference<css::text::XTextTable>& table);
+    bool inFieldResult(const Reference<css::text::XTextRange>& hit, const QString& foldedText);
+    void learnOtherTexts();
+    void learnFields();
+
     // asked once per document: every keyword of a run searches it again
     Reference<css::util::XReplaceable> m_replaceable;
     Reference<css::text::XText> m_body;
+    // What lies outside the main text (headers, footers, frames, text boxes, notes), learnt
+    // when first needed: their texts, folded for a loose test, and their outermost tables.
+    std::optional<QStringList> m_otherTexts;
+    std::set<OUString> m_otherTables;
+    std::map<OUString, bool> m_tableInMain; // by table name, unique in a document
+    // The fields of the main text: what each shows, and where a field's result is
+    // ordinary text of the document (Word fields read from .doc files).
+    struct Field {
+        QString shown;
+        Reference<css::text::XTextRange> anchor;
+        bool resultIsText = false;
+    };
+    std::optional<std::vector<Field>> m_fields;
     bool m_parked = false;
     qint64 m_size = 0;
     QDateTime m_modified;

@@ -1,0 +1,166 @@
+// Word benchmark on the real office, all figures as ratios of one run:
+//  - replace against find over the same document, with 1,000 and 10,000 hits (each run:
+//    open, find or replace every hit, save after a replace, close), and how the replace
+//    grows from 1,000 to 10,000 hits;
+//  - a document of 20 body tables and 10,000 cells: a find whose hits lie in tables
+//    against opening and closing the document.
+//
+// Usage: bench_word [repeats, default 3: the median of each measure is reported]
+
+#include "office/uno/documentbuilder.h"
+#include "office/uno/unooffice.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace quarrow;
+using namespace quarrow::office;
+using namespace quarrow::office::uno;
+
+namespace {
+
+QTextStream out(stdout);
+
+double seconds(const std::function<void()>& fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return t.nsecsElapsed() / 1e9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+WordFind findOf(const QString& text, const QString& with)
+{
+    WordFind f;
+    f.text = text;
+    f.replacementText = with;
+    return f;
+}
+
+// hits occurrences of "needle", ten to a paragraph, and a header without it.
+void writeHits(DocumentBuilder& b, const QString& path, int hits)
+{
+    TextDocumentSpec spec;
+    for (int i = 0; i < hits / 10; ++i)
+        spec.body << QStringLiteral("line %1: needle a needle b needle c needle d needle e needle f needle g "
+                                    "needle h needle i needle j.").arg(i);
+    spec.header = QStringLiteral("header text");
+    b.writeTextDocument(path, spec);
+}
+
+bool findRun(Office& office, const QString& path, const QString& keyword)
+{
+    auto word = office.startWord();
+    WordDocument& doc = word->open(path);
+    const bool found = doc.execute(findOf(keyword, keyword), WordReplace::All);
+    doc.close();
+    word->quit();
+    return found;
+}
+
+void replaceRun(Office& office, const QString& path, const QString& keyword, const QString& with)
+{
+    auto word = office.startWord();
+    WordDocument& doc = word->open(path);
+    if (!doc.execute(findOf(keyword, with), WordReplace::All))
+        throw OfficeError(QStringLiteral("nothing replaced in %1").arg(path));
+    doc.save();
+    doc.close();
+    word->quit();
+}
+
+void openClose(Office& office, const QString& path)
+{
+    auto word = office.startWord();
+    word->open(path).close();
+    word->quit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int repeats = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    QTemporaryDir dir;
+    UnoOffice office;
+    DocumentBuilder builder(office);
+
+    double replaceOf[2] = {};
+    const int hitCounts[2] = {1000, 10000};
+    for (int k = 0; k < 2; ++k) {
+        const int hits = hitCounts[k];
+        const QString source = dir.filePath(QStringLiteral("hits%1.docx").arg(hits));
+        writeHits(builder, source, hits);
+        std::vector<double> finds, replaces;
+        for (int r = 0; r < repeats; ++r) {
+            // a fresh copy each time: the office keeps an unchanged document loaded
+            const QString copy = dir.filePath(QStringLiteral("run%1_%2.docx").arg(hits).arg(r));
+            const QString findCopy = dir.filePath(QStringLiteral("find%1_%2.docx").arg(hits).arg(r));
+            QFile::copy(source, copy);
+            QFile::copy(source, findCopy);
+            finds.push_back(seconds([&] {
+                if (!findRun(office, findCopy, QStringLiteral("needle")))
+                    throw OfficeError(QStringLiteral("needle not found"));
+            }));
+            replaces.push_back(seconds([&] { replaceRun(office, copy, QStringLiteral("needle"), QStringLiteral("pin")); }));
+        }
+        replaceOf[k] = median(replaces);
+        out << QStringLiteral("word %1 hits: find %2 s, replace %3 s, replace/find %4\n")
+                   .arg(hits)
+                   .arg(median(finds), 0, 'f', 3)
+                   .arg(median(replaces), 0, 'f', 3)
+                   .arg(median(replaces) / median(finds), 0, 'f', 2);
+        out.flush();
+    }
+    out << QStringLiteral("word replace 10,000 hits / 1,000 hits: %1 (target <= 12)\n")
+               .arg(replaceOf[1] / replaceOf[0], 0, 'f', 2);
+
+    // 20 body tables of 25 x 20 cells; the keyword stands in the last cell of each, and in
+    // a table of the header, which the search meets first.
+    TextDocumentSpec spec;
+    spec.body = {QStringLiteral("Tables follow.")};
+    for (int r = 0; r < 25; ++r) {
+        QStringList row;
+        for (int c = 0; c < 20; ++c)
+            row << QStringLiteral("r%1c%2").arg(r).arg(c);
+        spec.table << row;
+    }
+    spec.table.last().last() = QStringLiteral("tableneedle");
+    spec.tableCount = 20;
+    spec.header = QStringLiteral("header");
+    spec.headerTable = QStringLiteral("tableneedle in the header");
+    const QString tables = dir.filePath(QStringLiteral("tables.docx"));
+    builder.writeTextDocument(tables, spec);
+    std::vector<double> loads, searches;
+    for (int r = 0; r < repeats; ++r) {
+        const QString a = dir.filePath(QStringLiteral("tload%1.docx").arg(r));
+        const QString b = dir.filePath(QStringLiteral("tfind%1.docx").arg(r));
+        QFile::copy(tables, a);
+        QFile::copy(tables, b);
+        loads.push_back(seconds([&] { openClose(office, a); }));
+        searches.push_back(seconds([&] {
+            if (!findRun(office, b, QStringLiteral("tableneedle")))
+                throw OfficeError(QStringLiteral("the keyword of the last table was not found"));
+        }));
+    }
+    out << QStringLiteral("word 20 tables, 10,000 cells: load %1 s, load+find %2 s, "
+                          "search/load %3 (target <= 1.5)\n")
+               .arg(median(loads), 0, 'f', 3)
+               .arg(median(searches), 0, 'f', 3)
+               .arg(median(searches) / median(loads), 0, 'f', 2);
+    return 0;
+}
