@@ -205,7 +205,7 @@ private Q_SLOTS:
     }
 
     // A row an AutoFilter hides is replaced like any other; a protected sheet gets
-    // "替换失败" with the reason, and its cells stay as they were.
+    // "替换失败" with the reason, and a workbook of only such sheets stays as it was.
     void excelReplaceReachesFilteredRowsAndReportsProtectedSheets()
     {
         QTemporaryDir dir;
@@ -221,9 +221,11 @@ private Q_SLOTS:
             const QString lockedOnly = dir.filePath("locked." + ext);
             m_builder->writeWorkbook(lockedOnly, {locked});
 
+            const QByteArray lockedBefore = fileHash(lockedOnly);
             RowList rows;
             engine::runJob(*m_office, {path, lockedOnly}, RunMode::Replace, replaceSheet({{QString("old"), QString("new")}}),
                            rows);
+            QCOMPARE(fileHash(lockedOnly), lockedBefore); // nothing changed, nothing saved
             QCOMPARE(rows.rows.size(), 3);
             QCOMPARE(rows.lines().at(0), path + "|old->new|" + t("替换成功") + "|");
             for (const ResultRow& row : rows.rows.mid(1)) {
