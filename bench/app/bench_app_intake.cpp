@@ -1,6 +1,7 @@
 // Times the main window's "添加目录" and a folder drop on the job list over a tree of
 // 20,000 files, end to end (search, writing the list, count text, format filter),
-// against three bare std::filesystem walks of the same tree, and prints the ratios.
+// against three bare std::filesystem walks of the same tree, and prints the ratios of
+// both, per round and as the best of all rounds.
 // Runs on the offscreen platform unless another one is chosen.
 //
 // usage: bench_app_intake [files] [rounds]
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
     // of each measure is the figure to compare.
     qint64 bestWalks = std::numeric_limits<qint64>::max();
     qint64 bestAddFolder = bestWalks;
+    qint64 bestDrop = bestWalks;
     for (int round = 0; round < rounds; ++round) {
         const qint64 walks = bareWalks(root);
         QElapsedTimer searchTimer;
@@ -129,8 +131,11 @@ int main(int argc, char** argv)
                     ms(dropped), list->count(), double(dropped) / double(walks));
         bestWalks = std::min(bestWalks, walks);
         bestAddFolder = std::min(bestAddFolder, addFolder);
+        bestDrop = std::min(bestDrop, dropped);
     }
-    std::printf("best of %d rounds: 添加目录 %.1f ms, three bare walks %.1f ms, ratio %.2f (target <= 2)\n", rounds,
-                ms(bestAddFolder), ms(bestWalks), double(bestAddFolder) / double(bestWalks));
+    std::printf("best of %d rounds: three bare walks %.1f ms; 添加目录 %.1f ms, ratio %.2f (target <= 2); "
+                "drop %.1f ms, ratio %.2f\n",
+                rounds, ms(bestWalks), ms(bestAddFolder), double(bestAddFolder) / double(bestWalks), ms(bestDrop),
+                double(bestDrop) / double(bestWalks));
     return 0;
 }

@@ -1,12 +1,17 @@
 // Find/replace engine benchmark.
 //
 // 1. The engine on one office against the least the same job needs written directly
-//    against UNO (load hidden, search or replace every keyword, store, close): 60 documents,
-//    ten of each format, a few pages each, five keyword rows; find mode and replace mode.
+//    against UNO (one load, one search per keyword, replace only what is found, store
+//    only what changed): 60 documents, ten of each format, a few pages each, five keyword
+//    rows; find mode and replace mode.
 // 2. The run on 1, 2 and 4 office processes: 120 documents, twenty of each format.
+// 3. Many keywords per workbook: 1 against 100 keyword rows over the same workbooks.
+// 4. A folder shaped like real ones: a few large workbooks that take seconds each, late
+//    in the list, among a few hundred small documents; 1 against 4 office processes.
 //
-// Replacements put back the text they find, so every round does the same work on the
-// same documents. Usage: bench_engine [rounds of table 1, default 3]
+// Replace pairs change the text they find; every replace run works on fresh copies.
+// Usage: bench_engine [rounds of table 1, default 3] [rows of each large workbook of
+// table 4, default 60000] [small documents of table 4, default 240]
 
 #include "engine/jobrun.h"
 #include "engine/officepool.h"
@@ -17,6 +22,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -35,7 +41,8 @@ QTextStream out(stdout);
 
 const QStringList kFormats{"xls", "xlsx", "doc", "docx", "ppt", "pptx"};
 // Three keywords that occur, two that do not.
-const QStringList kKeywords{"needle", "Quarrow", "ordinary", "absent one", "absent two"};
+const QStringList kKeywords{"needle", "Quarrow", "filler", "absent one", "absent two"};
+const QStringList kReplacements{"pin", "Kwarrow", "padding", "x", "y"};
 
 class CountingSink : public ResultSink {
 public:
@@ -91,13 +98,16 @@ void writeTemplates(DocumentBuilder& builder, const QString& dir)
 }
 
 // perFormat copies of each template, formats interleaved as a mixed folder would list them.
-QStringList copies(const QString& templates, const QString& dir, const QString& prefix, int perFormat)
+QStringList copies(const QString& templates, const QString& dir, const QString& prefix, int perFormat,
+                   const QStringList& formats = kFormats)
 {
     QStringList paths;
     for (int i = 0; i < perFormat; ++i)
-        for (const QString& ext : kFormats) {
+        for (const QString& ext : formats) {
             paths << QStringLiteral("%1/%2%3.%4").arg(dir, prefix).arg(i).arg(ext);
-            QFile::copy(templates + "/template." + ext, paths.last());
+            QFile::remove(paths.last());
+            if (!QFile::copy(templates + "/template." + ext, paths.last()))
+                qFatal("cannot copy a template");
         }
     return paths;
 }
@@ -118,7 +128,7 @@ KeywordSheet replaceSheet()
     sheet.setCell(1, 2, QStringLiteral("新字符串"));
     for (int i = 0; i < kKeywords.size(); ++i) {
         sheet.setCell(i + 2, 1, kKeywords[i]);
-        sheet.setCell(i + 2, 2, kKeywords[i]);
+        sheet.setCell(i + 2, 2, kReplacements[i]);
     }
     return sheet;
 }
@@ -126,16 +136,16 @@ KeywordSheet replaceSheet()
 QList<std::pair<QString, QString>> replacePairs()
 {
     QList<std::pair<QString, QString>> pairs;
-    for (const QString& k : kKeywords)
-        pairs.append({k, k});
+    for (int i = 0; i < kKeywords.size(); ++i)
+        pairs.append({kKeywords[i], kReplacements[i]});
     return pairs;
 }
 
 void engineAgainstBareLoop(const QString& templates, const QString& dir, int rounds)
 {
     UnoOffice office;
-    const QStringList engineDocs = copies(templates, dir, "engine", 10);
-    const QStringList bareDocs = copies(templates, dir, "bare", 10);
+    QStringList engineDocs = copies(templates, dir, "engine", 10);
+    QStringList bareDocs = copies(templates, dir, "bare", 10);
     const int n = int(engineDocs.size());
 
     auto engineRun = [&](RunMode mode) {
@@ -152,8 +162,11 @@ void engineAgainstBareLoop(const QString& templates, const QString& dir, int rou
             qFatal("the bare loop found nothing");
     };
     auto bareReplace = [&] {
+        int changed = 0;
         for (const QString& path : bareDocs)
-            bare::openReplaceAllSaveClose(office, path, replacePairs());
+            changed += bare::openReplaceAllSaveClose(office, path, replacePairs());
+        if (changed == 0)
+            qFatal("the bare loop replaced nothing");
     };
 
     // Warm-up: office start and the first load of each filter.
@@ -164,11 +177,15 @@ void engineAgainstBareLoop(const QString& templates, const QString& dir, int rou
     for (int r = 0; r < rounds; ++r) {
         ef.push_back(seconds([&] { engineRun(RunMode::Find); }));
         bf.push_back(seconds(bareFind));
+        engineDocs = copies(templates, dir, "engine", 10);
+        bareDocs = copies(templates, dir, "bare", 10);
         er.push_back(seconds([&] { engineRun(RunMode::Replace); }));
         br.push_back(seconds(bareReplace));
+        engineDocs = copies(templates, dir, "engine", 10);
+        bareDocs = copies(templates, dir, "bare", 10);
     }
-    out << "Table 1: engine vs bare UNO loop, " << n << " documents (10 per format), 5 keyword rows, one office,"
-        << " median of " << rounds << " rounds\n";
+    out << "Table 1: engine vs bare UNO loop, " << n << " documents (10 per format), 5 keyword rows"
+        << " (replace: 3 of them change text), one office, median of " << rounds << " rounds\n";
     out << qSetFieldWidth(10) << Qt::left << "mode" << qSetFieldWidth(16) << "engine docs/s" << "bare docs/s"
         << "engine/bare time" << qSetFieldWidth(0) << "\n";
     for (const auto& [mode, e, b] : {std::tuple{"find", median(ef), median(bf)}, std::tuple{"replace", median(er), median(br)}})
@@ -196,6 +213,7 @@ void parallelRows(const QString& templates, const QString& dir)
         double single = 0;
         int rowsSingle = -1;
         for (int workers : {1, 2, 4}) {
+            copies(templates, dir, "par", 20); // a replace run finds its documents as they were
             engine::OfficePool pool({}, [] { return std::unique_ptr<office::Office>(std::make_unique<UnoOffice>()); });
             pool.setWorkerCount(workers);
             CountingSink sink;
@@ -214,7 +232,95 @@ void parallelRows(const QString& templates, const QString& dir)
             out.flush();
         }
     }
-    out << "(target: 4 workers >= 2.5x one worker)\n";
+    out << "(target: 4 workers >= 2.5x one worker)\n\n";
+    out.flush();
+}
+
+KeywordSheet manyKeywords(int count)
+{
+    KeywordSheet sheet;
+    sheet.setCell(1, 1, QStringLiteral("查找字符串"));
+    // The three that occur, then words that do not.
+    for (int i = 0; i < count; ++i)
+        sheet.setCell(i + 2, 1, i < 3 ? kKeywords[i] : QStringLiteral("absent word %1").arg(i));
+    return sheet;
+}
+
+void manyKeywordsPerWorkbook(const QString& templates, const QString& dir)
+{
+    const QStringList books = copies(templates, dir, "many", 5, {"xls", "xlsx"});
+    UnoOffice office;
+    auto run = [&](int keywords) {
+        CountingSink sink;
+        engine::runJob(office, books, RunMode::Find, manyKeywords(keywords), sink);
+        if (sink.rows != (keywords == 1 ? 1 : 3) * int(books.size()))
+            qFatal("unexpected rows: %d", sink.rows);
+    };
+    run(100); // warm-up
+    std::vector<double> one, hundred;
+    for (int r = 0; r < 3; ++r) {
+        one.push_back(seconds([&] { run(1); }));
+        hundred.push_back(seconds([&] { run(100); }));
+    }
+    out << "Table 3: many keywords per workbook, " << books.size()
+        << " workbooks (2 sheets of 1,200 cells), find mode, one office, median of 3 rounds\n";
+    out << "1 keyword: " << QString::number(median(one), 'f', 2) << " s, 100 keywords: "
+        << QString::number(median(hundred), 'f', 2) << " s, ratio " << QString::number(median(hundred) / median(one), 'f', 2)
+        << " (target <= 2)\n\n";
+    out.flush();
+}
+
+// A few large workbooks late in the list among many small documents of every format.
+void realFolderShape(const QString& templates, const QString& dir, int largeRows, int smallCount)
+{
+    const QString large = dir + "/large.xlsx";
+    {
+        UnoOffice office;
+        DocumentBuilder builder(office);
+        SheetSpec sheet;
+        sheet.name = QStringLiteral("Data");
+        for (int r = 0; r < largeRows; ++r) {
+            QStringList row;
+            for (int c = 0; c < 8; ++c)
+                row << QStringLiteral("row %1 column %2 ordinary filler text").arg(r).arg(c);
+            sheet.block << row;
+        }
+        sheet.cells.push_back({largeRows, 9, QStringLiteral("the needle")});
+        builder.writeWorkbook(large, {sheet});
+    }
+    QStringList docs;
+    const int perFormat = std::max(1, smallCount / int(kFormats.size()));
+    docs = copies(templates, dir, "small", perFormat);
+    // Three large ones in the last tenth of the list.
+    for (int i = 0; i < 3; ++i) {
+        const QString path = QStringLiteral("%1/large%2.xlsx").arg(dir).arg(i);
+        QFile::remove(path);
+        QFile::copy(large, path);
+        docs.insert(docs.size() - (3 - i) * docs.size() / 30, path);
+    }
+    out << "Table 4: a folder shaped like real ones: " << docs.size() - 3 << " small documents and 3 workbooks of "
+        << largeRows << " rows (" << QFileInfo(large).size() / (1024 * 1024) << " MB) late in the list, find mode\n";
+    out << qSetFieldWidth(10) << Qt::left << "workers" << qSetFieldWidth(14) << "seconds" << "speed-up"
+        << qSetFieldWidth(0) << "\n";
+    out.flush();
+    double single = 0;
+    int rowsSingle = -1;
+    for (int workers : {1, 4}) {
+        engine::OfficePool pool({}, [] { return std::unique_ptr<office::Office>(std::make_unique<UnoOffice>()); });
+        pool.setWorkerCount(workers);
+        CountingSink sink;
+        const double s = seconds([&] { pool.run(docs, RunMode::Find, findSheet(), sink); });
+        if (workers == 1) {
+            single = s;
+            rowsSingle = sink.rows;
+        } else if (sink.rows != rowsSingle) {
+            qFatal("row counts differ between 1 and %d workers", workers);
+        }
+        out << qSetFieldWidth(10) << workers << qSetFieldWidth(14) << QString::number(s, 'f', 2)
+            << QString::number(single / s, 'f', 2) << qSetFieldWidth(0) << "\n";
+        out.flush();
+    }
+    out << "(target: 4 workers >= 3x one worker)\n";
 }
 
 } // namespace
@@ -223,6 +329,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int largeRows = argc > 2 ? std::max(1, atoi(argv[2])) : 60000;
+    const int smallCount = argc > 3 ? std::max(6, atoi(argv[3])) : 240;
     QTemporaryDir dir;
     {
         UnoOffice office;
@@ -231,6 +339,8 @@ int main(int argc, char** argv)
     }
     engineAgainstBareLoop(dir.path(), dir.path(), rounds);
     parallelRows(dir.path(), dir.path());
+    manyKeywordsPerWorkbook(dir.path(), dir.path());
+    realFolderShape(dir.path(), dir.path(), largeRows, smallCount);
     out.flush();
     return 0;
 }

@@ -1,11 +1,22 @@
 #include "engine/documentrows.h"
 #include "engine/procedures.h"
 
+#include <QCoreApplication>
+
 namespace quarrow::engine {
 
 using detail::guarded;
 
 namespace {
+
+std::vector<CellValue> keywordsOf(const std::vector<KeywordRow>& rows)
+{
+    std::vector<CellValue> keywords;
+    keywords.reserve(rows.size());
+    for (const KeywordRow& row : rows)
+        keywords.push_back(row.keyword);
+    return keywords;
+}
 
 // Find mode: the first worksheet with a hit ends the search for a keyword. A search step
 // that fails ends the search of the workbook with a "查找失败" row.
@@ -56,10 +67,13 @@ bool replaceInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& ro
             if (!hit)
                 continue;
             const qsizetype index = out.add(pair, kStatusReplaced);
-            if (guarded([&] { sheet->replace(row.keyword, row.replacement); }, &reason))
-                changed = true;
-            else
+            int cells = 0;
+            if (!guarded([&] { cells = sheet->replace(row.keyword, row.replacement); }, &reason))
                 out.markReplaceFailed(index, reason);
+            else if (cells == 0)
+                out.markReplaceFailed(index, QCoreApplication::translate("quarrow", "no cell was changed"));
+            else
+                changed = true;
         }
     }
     return changed;
@@ -95,6 +109,7 @@ void processExcelEntry(office::Office& office, std::unique_ptr<office::ExcelAppl
     }
 
     const std::vector<KeywordRow> rows = readKeywordRows(keywords, DocumentKind::Excel, mode);
+    guarded([&] { book->prepareSearch(keywordsOf(rows)); });
     if (mode == RunMode::Find) {
         findInWorkbook(*book, rows, out);
     } else if (replaceInWorkbook(*book, rows, out)) {

@@ -5,14 +5,16 @@
 #include "engine/typetest.h"
 
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 #include <QThread>
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 
 namespace quarrow::engine {
 
@@ -123,13 +125,34 @@ struct OfficePool::RunState {
     std::condition_variable eventArrived;  // the caller waits for rows and ends
     std::deque<Event> events;
 
-    // Scheduling: an entry may be taken when it is the first untaken one of its file
-    // and no worker holds that file. Taking the lowest such index keeps list order
-    // among entries of one file (they share the busy state, so none overtakes another).
+    // Scheduling: the largest documents go first, so that no slow document is left to
+    // finish alone while the other workers sit idle. Entries naming one file form a
+    // queue in list order; only its head may be taken, and only while no worker holds
+    // that file. The worker that finishes an entry goes on with the next one of the
+    // same file, so a file listed twice is worked on in list order by one worker.
     QStringList keys;
-    std::vector<char> taken;
-    int firstUntaken = 0;
-    QSet<QString> busy;
+    std::vector<qint64> sizes;
+    QHash<QString, std::deque<int>> queues; // per file: the entries not yet taken
+    std::set<std::pair<qint64, int>> ready; // (-size, index) of heads whose file is free
+    int untaken = 0;
+
+    void setUp(const QStringList& entries)
+    {
+        const int count = int(entries.size());
+        keys.reserve(count);
+        sizes.reserve(count);
+        for (const QString& path : entries) {
+            keys << sameFileKey(path);
+            sizes.push_back(std::max<qint64>(0, QFileInfo(path).size()));
+        }
+        for (int i = 0; i < count; ++i) {
+            std::deque<int>& queue = queues[keys.at(i)];
+            if (queue.empty())
+                ready.insert({-sizes[i], i});
+            queue.push_back(i);
+        }
+        untaken = count;
+    }
 
     // Under mutex. Notifying under the lock: the caller may leave run() (and destroy
     // this) as soon as it sees a worker's last event.
@@ -140,21 +163,34 @@ struct OfficePool::RunState {
         eventArrived.notify_one();
     }
 
-    bool allTaken() const { return firstUntaken >= keys.size(); }
+    bool allTaken() const { return untaken == 0; }
 
-    int take()
+    // Under mutex. The next entry for a worker that just finished previous (or -1),
+    // or -1 when none may be taken now. A file's queue is only ever left empty or
+    // with its worker: nothing becomes ready during a run, so a worker that finds
+    // nothing here waits only for the end.
+    int take(int previous)
     {
-        for (int i = firstUntaken; i < keys.size(); ++i) {
-            if (taken[i] || busy.contains(keys.at(i)))
-                continue;
-            taken[i] = 1;
-            busy.insert(keys.at(i));
-            while (firstUntaken < keys.size() && taken[firstUntaken])
-                ++firstUntaken;
-            return i;
+        int index = -1;
+        if (previous >= 0) {
+            std::deque<int>& queue = queues[keys.at(previous)];
+            if (!queue.empty()) {
+                index = queue.front(); // the file stays with this worker
+            } else {
+                queues.remove(keys.at(previous));
+            }
         }
-        return -1;
+        if (index < 0) {
+            if (ready.empty())
+                return -1;
+            index = ready.begin()->second;
+            ready.erase(ready.begin());
+        }
+        queues[keys.at(index)].pop_front();
+        --untaken;
+        return index;
     }
+
 };
 
 namespace {
@@ -289,27 +325,27 @@ void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode m
 {
     const int count = int(entries.size());
     RunState state;
-    state.keys.reserve(count);
-    for (const QString& path : entries)
-        state.keys << sameFileKey(path);
-    state.taken.assign(count, 0);
+    state.setUp(entries);
 
     worker(workers - 1); // every thread exists before any of them is handed the run
     for (int i = 0; i < workers; ++i) {
         Worker& w = worker(i);
         w.post([&state, &w, &entries, mode, &keywords, saveGuard] {
             bool lastWasExcel = false;
-            for (;;) {
+            for (int previous = -1;;) {
                 int index = -1;
                 {
                     std::unique_lock lock(state.mutex);
                     state.workAvailable.wait(lock, [&] {
-                        index = state.take();
+                        index = state.take(std::exchange(previous, -1));
                         return index >= 0 || state.allTaken();
                     });
+                    if (state.allTaken())
+                        state.workAvailable.notify_all(); // the others wait for the end
                 }
                 if (index < 0)
                     break;
+                previous = index;
                 const QString& path = entries.at(index);
                 QList<ResultRow> rows;
                 if (isExcelPath(path) || isWordPath(path) || isPowerPointPath(path)) {
@@ -320,11 +356,9 @@ void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode m
                 lastWasExcel = isExcelPath(path);
                 {
                     std::lock_guard lock(state.mutex);
-                    state.busy.remove(state.keys.at(index));
                     state.events.push_back({RunState::Event::EntryDone, index, 0, std::move(rows)});
                     state.eventArrived.notify_one();
                 }
-                state.workAvailable.notify_all();
             }
             // The sequential rule, per worker: quit the instance when this worker's last
             // entry was an Excel path, otherwise just release it.

@@ -26,9 +26,11 @@ QString sameFileKey(const QString& path);
 //
 // The result is that of runJob, exactly: the sink receives the same rows in the same
 // order (job-list order; within an entry Excel, Word, PowerPoint), each entry's rows as
-// soon as every earlier entry is done. Entries naming the same file are never worked on
-// at the same time and keep their list order, so a replace run over a list holding a
-// file twice changes it twice, one after the other.
+// soon as every earlier entry is done. Workers take the largest documents (by size on
+// disk) first, so that a slow document late in the list does not end the run alone.
+// Entries naming the same file are never worked on at the same time and keep their list
+// order (one worker takes them one after the other), so a replace run over a list
+// holding a file twice changes it twice, in list order.
 //
 // With one worker the run is runJob itself on that worker's office, progress included
 // (entry i + 1 reported as it starts). With more, progress is (0, count) at the start,

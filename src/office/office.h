@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quarrow::office {
 
@@ -58,11 +59,14 @@ public:
     // UsedRange.Rows.Count: rows from the first to the last used row.
     virtual int usedRowCount() = 0;
     // UsedRange.Find(What): Excel's defaults of a fresh instance - contains, any case,
-    // formulas/input text, '*' '?' wildcards with '~' as escape. True when a cell is found.
+    // formulas/input text, '*' '?' wildcards with '~' as escape, rows filtered out by an
+    // AutoFilter included. True when a cell is found.
     virtual bool find(const CellValue& what) = 0;
     // Cells.Replace(What, Replacement, SearchFormat:=True, ReplaceFormat:=True):
-    // every occurrence on the sheet.
-    virtual void replace(const CellValue& what, const CellValue& replacement) = 0;
+    // every occurrence on the sheet, rows filtered out by an AutoFilter included.
+    // Returns how many cells changed. A sheet whose cells cannot be changed (protected)
+    // fails with OfficeError and stays as it was.
+    virtual int replace(const CellValue& what, const CellValue& replacement) = 0;
     // Cells(row, column), both from 1.
     virtual CellValue cell(int row, int column) = 0;
     virtual void setCell(int row, int column, const CellValue& value) = 0;
@@ -93,6 +97,10 @@ public:
     virtual void setSheetVisible(int index, bool visible) = 0;
     virtual void printSheet(int index) = 0;
     virtual Worksheet& activeSheet() = 0;
+    // The keywords the following finds will ask for: a backend may search each sheet once
+    // for all of them and then test each keyword only where it can be. A hint only:
+    // every find answers as it would without it, for these keywords and any other.
+    virtual void prepareSearch(const std::vector<CellValue>& keywords) { (void)keywords; }
     // Save in the workbook's own format (.xls stays .xls).
     virtual void save() = 0;
     // Close(False): closed without saving.

@@ -204,6 +204,46 @@ private Q_SLOTS:
         excel->quit();
     }
 
+    // A row an AutoFilter hides is replaced like any other; a protected sheet gets
+    // "替换失败" with the reason, and a workbook of only such sheets stays as it was.
+    void excelReplaceReachesFilteredRowsAndReportsProtectedSheets()
+    {
+        QTemporaryDir dir;
+        for (const QString& ext : kWorkbookFormats) {
+            const QString path = dir.filePath("guarded." + ext);
+            SheetSpec filtered = sheetOf("Filtered", {{1, 1, QString("Kind")}, {2, 1, QString("keep")},
+                                                      {3, 1, QString("drop")}, {3, 2, QString("old text")}});
+            filtered.filterColumn = 1;
+            filtered.filterValue = "keep";
+            SheetSpec locked = sheetOf("Locked", {{1, 1, QString("old text")}});
+            locked.protectedSheet = true;
+            m_builder->writeWorkbook(path, {filtered, locked});
+            const QString lockedOnly = dir.filePath("locked." + ext);
+            m_builder->writeWorkbook(lockedOnly, {locked});
+
+            const QByteArray lockedBefore = fileHash(lockedOnly);
+            RowList rows;
+            engine::runJob(*m_office, {path, lockedOnly}, RunMode::Replace, replaceSheet({{QString("old"), QString("new")}}),
+                           rows);
+            QCOMPARE(fileHash(lockedOnly), lockedBefore); // nothing changed, nothing saved
+            QCOMPARE(rows.rows.size(), 3);
+            QCOMPARE(rows.lines().at(0), path + "|old->new|" + t("替换成功") + "|");
+            for (const ResultRow& row : rows.rows.mid(1)) {
+                QCOMPARE(row.status, t("替换失败"));
+                QVERIFY2(row.remark.contains("protected"), qPrintable(row.remark));
+            }
+            QCOMPARE(rows.rows.at(2).path, lockedOnly);
+
+            auto excel = m_office->startExcel();
+            office::Workbook& book = excel->open(path);
+            QCOMPARE(book.worksheet(1).cell(3, 2), CellValue(QString("new text")));
+            QCOMPARE(book.worksheet(2).cell(1, 1), CellValue(QString("old text")));
+            office::Workbook& other = excel->open(lockedOnly);
+            QCOMPARE(other.worksheet(1).cell(1, 1), CellValue(QString("old text")));
+            excel->quit();
+        }
+    }
+
     void brokenDocumentIsReportedAndTheRunGoesOn()
     {
         QTemporaryDir dir;

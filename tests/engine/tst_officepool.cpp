@@ -171,6 +171,52 @@ private Q_SLOTS:
         }
     }
 
+    // The largest files go first, whatever their place in the list; rows keep list order.
+    void largestDocumentsAreTakenFirst()
+    {
+        QTemporaryDir dir;
+        QStringList entries;
+        auto make = [&](const QString& name, int size) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(size, 'x')) != size)
+                return QString();
+            return file.fileName();
+        };
+        for (int i = 0; i < 6; ++i)
+            entries << make(QString("small%1.docx").arg(i), 10 + i);
+        const QString large = make("large.xlsx", 30000), larger = make("larger.pptx", 40000);
+        entries << large << make("middle.doc", 2000) << larger << large;
+        QVERIFY(!entries.contains(QString()));
+
+        HoldTracker tracker;
+        std::vector<std::unique_ptr<TrackingOffice>> offices;
+        for (int i = 0; i < 2; ++i) {
+            offices.push_back(std::make_unique<TrackingOffice>(tracker, [](const QString&) { return 10; }));
+            for (const QString& path : entries) {
+                if (path.contains(".xls"))
+                    offices.back()->putFile(path, workbookOfTexts({{"key"}}));
+                else if (path.contains(".doc"))
+                    offices.back()->putFile(path, FakeDocument{"key", {}});
+                else
+                    offices.back()->putFile(path, presentationOfTexts({{"key"}}));
+            }
+        }
+        engine::OfficePool pool({offices[0].get(), offices[1].get()}, {});
+        pool.setWorkerCount(2);
+        RowList rows;
+        pool.run(entries, RunMode::Find, findSheet({QString("key")}), rows);
+
+        const QStringList opens = tracker.opens();
+        QCOMPARE(opens.size(), entries.size());
+        QCOMPARE(QSet<QString>(opens.begin(), opens.begin() + 2), QSet<QString>({larger, large}));
+        QVERIFY(opens.indexOf(dir.filePath("middle.doc")) < opens.indexOf(entries.first()));
+        QCOMPARE(tracker.overlaps(), 0);
+        QStringList paths;
+        for (const ResultRow& row : rows.rows)
+            paths << row.path;
+        QCOMPARE(paths, entries);
+    }
+
     void sameFileKeys_data()
     {
         QTest::addColumn<QString>("first");

@@ -116,6 +116,20 @@ private Q_SLOTS:
                                             "C:/f.xls|old->new|" + t("替换失败") + "|sheet is protected"}));
     }
 
+    void excelReplaceThatChangesNoCellIsAFailure()
+    {
+        RecordingOffice office;
+        FakeWorkbook book = workbookOfTexts({{"old"}, {"old"}});
+        book.sheets[1].protectedSheet = true;
+        office.putFile("C:/p.xls", book);
+        RowList rows;
+        std::unique_ptr<office::ExcelApplication> excel;
+        engine::processExcelEntry(office, excel, "C:/p.xls", RunMode::Replace,
+                                  replaceSheet({{QString("old"), QString("new")}}), rows);
+        QCOMPARE(rows.lines(), QStringList({"C:/p.xls|old->new|" + t("替换成功") + "|",
+                                            "C:/p.xls|old->new|" + t("替换失败") + "|no cell was changed"}));
+    }
+
     void excelNewInstanceReleasesThePreviousOne()
     {
         RecordingOffice office;

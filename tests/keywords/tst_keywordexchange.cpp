@@ -73,7 +73,7 @@ public:
         return m_data.usedRowCount();
     }
     bool find(const CellValue&) override { unexpected("find"); }
-    void replace(const CellValue&, const CellValue&) override { unexpected("replace"); }
+    int replace(const CellValue&, const CellValue&) override { unexpected("replace"); }
     CellValue cell(int row, int column) override
     {
         m_world.call(QStringLiteral("cell(%1,%2)").arg(row).arg(column));

@@ -114,6 +114,135 @@ private Q_SLOTS:
         QVERIFY(!book.worksheet(4).isVisible());
     }
 
+    // Rows an AutoFilter hides are searched and replaced; a protected sheet refuses the
+    // replace with a reason and keeps its cells; the count is that of changed cells.
+    void replaceCountsFilteredRowsAndProtection_data() { find_data(); }
+
+    void replaceCountsFilteredRowsAndProtection()
+    {
+        QFETCH(QString, ext);
+        const QString path = m_dir.filePath(QStringLiteral("filtered.") + ext);
+        SheetSpec filtered{QStringLiteral("Filtered"),
+                           {{1, 1, QStringLiteral("Kind")}, {1, 2, QStringLiteral("Text")},
+                            {2, 1, QStringLiteral("keep")}, {2, 2, QStringLiteral("plain")},
+                            {3, 1, QStringLiteral("drop")}, {3, 2, QStringLiteral("a needle, a needle")},
+                            {4, 1, QStringLiteral("drop")}, {4, 2, QStringLiteral("needle")},
+                            {5, 1, QStringLiteral("keep")}, {5, 2, QStringLiteral("plain")}}};
+        filtered.filterColumn = 1;
+        filtered.filterValue = QStringLiteral("keep");
+        SheetSpec locked{QStringLiteral("Locked"), {{1, 1, QStringLiteral("needle")}}};
+        locked.protectedSheet = true;
+        m_builder->writeWorkbook(path, {filtered, locked});
+        QCOMPARE(m_builder->readHiddenRows(path, 1), QList<int>({3, 4})); // the filter is in the file
+
+        {
+            auto excel = m_office->startExcel();
+            Workbook& book = excel->open(path);
+            QVERIFY(book.worksheet(1).find(QStringLiteral("NEEDLE")));
+            QCOMPARE(book.worksheet(1).replace(QStringLiteral("needle"), QStringLiteral("pin")), 2);
+            QCOMPARE(book.worksheet(1).replace(QStringLiteral("needle"), QStringLiteral("pin")), 0);
+            QVERIFY(book.worksheet(2).find(QStringLiteral("needle")));
+            try {
+                book.worksheet(2).replace(QStringLiteral("needle"), QStringLiteral("pin"));
+                QFAIL("a protected sheet was replaced");
+            } catch (const OfficeError& e) {
+                QVERIFY2(e.reason().contains(QLatin1String("protected")), qPrintable(e.reason()));
+            }
+            QCOMPARE(book.worksheet(2).cell(1, 1), CellValue(QStringLiteral("needle")));
+            excel->activeWorkbook().save();
+            excel->quit();
+        }
+        auto excel = m_office->startExcel();
+        Workbook& book = excel->open(path);
+        QCOMPARE(book.worksheet(1).cell(3, 2), CellValue(QStringLiteral("a pin, a pin")));
+        QCOMPARE(book.worksheet(1).cell(4, 2), CellValue(QStringLiteral("pin")));
+        QCOMPARE(book.worksheet(2).cell(1, 1), CellValue(QStringLiteral("needle")));
+        excel->quit();
+        QCOMPARE(m_builder->readHiddenRows(path, 1), QList<int>({3, 4}));
+    }
+
+    // Many keywords prepared at once give, keyword by keyword and sheet by sheet, the
+    // answers of the plain search, also after replaces on the same sheets.
+    void preparedKeywordsAnswerAsThePlainSearch_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QList<CellValue>>("keywords");
+        QTest::addColumn<QList<int>>("expectedHits"); // of the first pass, as (keyword, sheet) pairs
+        const QList<CellValue> mixed{QStringLiteral("abc"), QStringLiteral("ABC"), QStringLiteral("al*a"),
+                                     QStringLiteral("b?ta"), QStringLiteral("~*"), QStringLiteral("a~*b"),
+                                     12.5, 13.0, QStringLiteral("中文"), QStringLiteral("第*行"),
+                                     QStringLiteral(" "), QStringLiteral("*"), QStringLiteral("?"),
+                                     QStringLiteral("a.b(c)"), QStringLiteral("x|y"), QStringLiteral("\\"),
+                                     QStringLiteral("=1+"), QStringLiteral("needle"), QStringLiteral("HIDDENWORD"),
+                                     QStringLiteral("absent"), QStringLiteral("~~"), QStringLiteral("line2")};
+        // keyword index * 10 + sheet index (from 0)
+        const QList<int> hits{0,   10,  20,  30,  31,  41,  51,  60,  81,  92,  100, 101, 102, 103, 110, 111,
+                              112, 113, 114, 120, 121, 122, 123, 124, 130, 140, 150, 162, 173, 184, 202, 211};
+        QTest::newRow("xlsx mixed") << QStringLiteral("xlsx") << mixed << hits;
+        QTest::newRow("xls mixed") << QStringLiteral("xls") << mixed << hits;
+        QList<CellValue> many;
+        for (int i = 0; i < 450; ++i) // three groups of candidates
+            many << QString(QStringLiteral("kw%1x")).arg(i);
+        many << QStringLiteral("needle") << QStringLiteral("beta");
+        QTest::newRow("xlsx 452 keywords") << QStringLiteral("xlsx") << many << QList<int>{73, 451, 4503, 4510, 4511};
+    }
+
+    void preparedKeywordsAnswerAsThePlainSearch()
+    {
+        QFETCH(QString, ext);
+        QFETCH(QList<CellValue>, keywords);
+        QFETCH(QList<int>, expectedHits);
+        SheetSpec filtered{QStringLiteral("Filtered"),
+                           {{1, 1, QStringLiteral("Kind")}, {2, 1, QStringLiteral("keep")},
+                            {3, 1, QStringLiteral("drop")}, {3, 2, QStringLiteral("needle kw7x")}}};
+        filtered.filterColumn = 1;
+        filtered.filterValue = QStringLiteral("keep");
+        const QString prepared = m_dir.filePath(QStringLiteral("prepared.") + ext);
+        m_builder->writeWorkbook(prepared, {
+            {QStringLiteral("One"), {{1, 1, QStringLiteral("alpha xABCx")}, {2, 2, 112.5}, {3, 1, QStringLiteral("beta")},
+                                     {4, 1, QStringLiteral("x|y and a.b(c)")}, {5, 3, QStringLiteral("back\\slash")}}},
+            {QStringLiteral("Two"), {{1, 1, QStringLiteral("a*b")}, {2, 1, QStringLiteral("BETA gamma")},
+                                     {3, 2, QStringLiteral("中文文本")}, {4, 4, QStringLiteral("kw45x")},
+                                     {5, 1, QStringLiteral("line1\nline2")}}},
+            {QStringLiteral("Three"), {{1, 1, QStringLiteral("第三行")}, {2, 1, QStringLiteral("=1+2")},
+                                       {3, 1, QStringLiteral("a b")}, {4, 1, QStringLiteral("tilde ~~ and ~")}}},
+            filtered,
+            {QStringLiteral("Secret"), {{1, 1, QStringLiteral("hiddenword")}}, true},
+        });
+        const QString plain = m_dir.filePath(QStringLiteral("plain.") + ext);
+        QFile::remove(plain);
+        QVERIFY(QFile::copy(prepared, plain));
+
+        auto excel = m_office->startExcel();
+        Workbook& fast = excel->open(prepared);
+        Workbook& slow = excel->open(plain);
+        fast.prepareSearch(std::vector<CellValue>(keywords.begin(), keywords.end()));
+        const int sheets = fast.worksheetCount();
+        QCOMPARE(sheets, 5);
+        auto answers = [&](Workbook& book) {
+            QList<int> hits;
+            for (int k = 0; k < keywords.size(); ++k)
+                for (int j = 1; j <= sheets; ++j)
+                    if (book.worksheet(j).find(keywords[k]))
+                        hits << k * 10 + (j - 1);
+            return hits;
+        };
+        const QList<int> first = answers(fast);
+        QCOMPARE(answers(slow), first);
+        QCOMPARE(first, expectedHits);
+
+        // Replaces change what later keywords find: "beta" -> "kw3x", "needle" -> "abc".
+        for (Workbook* book : {&fast, &slow}) {
+            for (int j = 1; j <= sheets; ++j) {
+                book->worksheet(j).replace(QStringLiteral("beta"), QStringLiteral("kw3x"));
+                book->worksheet(j).replace(QStringLiteral("needle"), QStringLiteral("abc"));
+            }
+        }
+        QCOMPARE(answers(fast), answers(slow));
+        QVERIFY(fast.worksheet(4).find(QStringLiteral("abc")));
+        excel->quit();
+    }
+
     void cells()
     {
         const QString path = m_dir.filePath(QStringLiteral("cells.xlsx"));

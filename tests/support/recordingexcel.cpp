@@ -79,16 +79,20 @@ public:
         return std::any_of(data().cells.begin(), data().cells.end(),
                            [&](const auto& cell) { return re.match(cellText(cell.second)).hasMatch(); });
     }
-    void replace(const CellValue& what, const CellValue& replacement) override
+    int replace(const CellValue& what, const CellValue& replacement) override
     {
         call(QStringLiteral("replace %1 -> %2").arg(cellText(what), cellText(replacement)));
+        if (data().protectedSheet)
+            return 0; // what the office itself does: nothing changes, and only the count says so
         auto& cells = data().cells;
+        int count = 0;
         for (auto it = cells.begin(); it != cells.end();) {
             const auto changed = excelReplace(cellText(it->second), cellText(what), cellText(replacement));
             if (!changed) {
                 ++it;
                 continue;
             }
+            ++count;
             if (changed->isEmpty()) {
                 it = cells.erase(it);
                 continue;
@@ -102,6 +106,7 @@ public:
                 it->second = *changed;
             ++it;
         }
+        return count;
     }
     CellValue cell(int row, int column) override
     {

@@ -52,6 +52,7 @@ struct FakeSheet {
     QString name;
     bool visible = true;
     bool chart = false; // a chart sheet: in Sheets, not in Worksheets
+    bool protectedSheet = false; // replace changes no cell (and says so by its count)
     std::map<std::pair<int, int>, CellValue> cells; // (row, column) -> non-empty value
     FakePageSetup pageSetup;
 

@@ -44,9 +44,10 @@ private Q_SLOTS:
         auto excel = office.startExcel();
         office::Workbook& wb = excel->open("b.xls");
         QVERIFY(wb.worksheet(1).find(12.5));
-        wb.worksheet(1).replace(QString("12.5"), QString("3"));
+        QCOMPARE(wb.worksheet(1).replace(QString("12.5"), QString("3")), 3); // cells, not occurrences
         QCOMPARE(wb.worksheet(1).cell(1, 1), CellValue(QString("3 and 3")));
         QCOMPARE(wb.worksheet(1).cell(3, 1), CellValue(13.0));
+        QCOMPARE(wb.worksheet(1).replace(QString("absent"), QString("x")), 0);
         wb.worksheet(1).replace(QString("3"), QString());
         QVERIFY(isEmpty(wb.worksheet(1).cell(2, 1)));
         QCOMPARE(office.saveCount("b.xls"), 0); // nothing reaches the disk without a save

@@ -24,7 +24,19 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/presentation/XPresentationPage.hpp>
+#include <com/sun/star/sheet/FilterOperator.hpp>
+#include <com/sun/star/sheet/TableFilterField.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetFilterDescriptor.hpp>
+#include <com/sun/star/sheet/XSheetFilterable.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XUnnamedDatabaseRanges.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
@@ -41,6 +53,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace quarrow::office::uno {
 
@@ -217,6 +231,55 @@ std::vector<RichParagraph> readRichText(const Reference<css::text::XText>& text)
     return out;
 }
 
+void writeBlock(const Reference<css::sheet::XSpreadsheet>& sheet, const QList<QStringList>& block)
+{
+    const auto columns = sal_Int32(block.first().size());
+    css::uno::Sequence<css::uno::Sequence<Any>> data(sal_Int32(block.size()));
+    auto* rows = data.getArray();
+    for (qsizetype r = 0; r < block.size(); ++r) {
+        css::uno::Sequence<Any> row(columns);
+        auto* cells = row.getArray();
+        for (sal_Int32 c = 0; c < columns && c < block.at(r).size(); ++c)
+            cells[c] <<= toOUString(block.at(r).at(c));
+        rows[r] = row;
+    }
+    Reference<css::sheet::XCellRangeData>(
+        sheet->getCellRangeByPosition(0, 0, columns - 1, sal_Int32(block.size()) - 1), UNO_QUERY_THROW)
+        ->setDataArray(data);
+}
+
+css::table::CellRangeAddress usedAddress(const Reference<css::sheet::XSpreadsheet>& sheet)
+{
+    Reference<css::sheet::XSheetCellCursor> cursor = sheet->createCursor();
+    Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
+    used->gotoStartOfUsedArea(false);
+    used->gotoEndOfUsedArea(true);
+    return Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+}
+
+void addAutoFilter(const Reference<css::lang::XComponent>& doc, const Reference<css::sheet::XSpreadsheet>& sheet,
+                   sal_Int16 index, int column, const QString& value)
+{
+    const auto used = usedAddress(sheet);
+    Reference<css::sheet::XSheetFilterable> range(
+        sheet->getCellRangeByPosition(0, 0, std::max(used.EndColumn, sal_Int32(column - 1)), used.EndRow),
+        UNO_QUERY_THROW);
+    Reference<css::sheet::XSheetFilterDescriptor> filter = range->createFilterDescriptor(true);
+    css::sheet::TableFilterField field;
+    field.Field = column - 1;
+    field.Operator = css::sheet::FilterOperator_EQUAL;
+    field.IsNumeric = false;
+    field.StringValue = toOUString(value);
+    filter->setFilterFields(css::uno::Sequence<css::sheet::TableFilterField>(&field, 1));
+    setProp(Reference<css::beans::XPropertySet>(filter, UNO_QUERY_THROW), "ContainsHeader", true);
+    range->filter(filter);
+    // The sheet's own database range, made by the filter, shows it as an AutoFilter.
+    Reference<css::sheet::XUnnamedDatabaseRanges> unnamed(
+        Reference<css::beans::XPropertySet>(doc, UNO_QUERY_THROW)->getPropertyValue(OUString("UnnamedDatabaseRanges")),
+        UNO_QUERY_THROW);
+    setProp(Reference<css::beans::XPropertySet>(unnamed->getByTable(index), UNO_QUERY_THROW), "AutoFilter", true);
+}
+
 UnoSession& sessionForNewWork(UnoOffice& office)
 {
     UnoSession& s = *office.session();
@@ -267,6 +330,8 @@ void DocumentBuilder::writeWorkbook(const QString& path, const std::vector<Sheet
             const auto& spec = sheets[i];
             Reference<css::sheet::XSpreadsheet> sheet(index->getByIndex(sal_Int32(i)), UNO_QUERY_THROW);
             Reference<css::container::XNamed>(sheet, UNO_QUERY_THROW)->setName(toOUString(spec.name));
+            if (!spec.block.isEmpty() && !spec.block.first().isEmpty())
+                writeBlock(sheet, spec.block);
             for (const auto& c : spec.cells) {
                 Reference<css::table::XCell> cell = sheet->getCellByPosition(c.column - 1, c.row - 1);
                 if (const auto* v = std::get_if<double>(&c.value))
@@ -283,6 +348,10 @@ void DocumentBuilder::writeWorkbook(const QString& path, const std::vector<Sheet
             }
             if (spec.hidden)
                 setProp(sp, "IsVisible", false);
+            if (spec.filterColumn > 0)
+                addAutoFilter(d.doc, sheet, sal_Int16(i), spec.filterColumn, spec.filterValue);
+            if (spec.protectedSheet)
+                Reference<css::util::XProtectable>(sheet, UNO_QUERY_THROW)->protect(OUString());
         }
         storeTo(d.doc, path, password);
     });
@@ -607,6 +676,26 @@ std::vector<std::vector<RichParagraph>> DocumentBuilder::readRichTexts(const QSt
                 out.push_back(readRichText(text));
         }
         return out;
+    });
+}
+
+QList<int> DocumentBuilder::readHiddenRows(const QString& path, int sheet)
+{
+    auto& s = sessionForNewWork(m_office);
+    return s.call(QStringLiteral("read hidden rows"), [&] {
+        ScopedDoc d{s, s.load(path, DocKind::Spreadsheet, OpenIntent::Edit)};
+        s.unregisterOpen(path);
+        Reference<css::container::XIndexAccess> sheets(
+            Reference<css::sheet::XSpreadsheetDocument>(d.doc, UNO_QUERY_THROW)->getSheets(), UNO_QUERY_THROW);
+        Reference<css::sheet::XSpreadsheet> sh(sheets->getByIndex(sheet - 1), UNO_QUERY_THROW);
+        const auto used = usedAddress(sh);
+        Reference<css::container::XIndexAccess> rows(
+            Reference<css::table::XColumnRowRange>(sh, UNO_QUERY_THROW)->getRows(), UNO_QUERY_THROW);
+        QList<int> hidden;
+        for (sal_Int32 r = 0; r <= used.EndRow; ++r)
+            if (!getProp<bool>(Reference<css::beans::XPropertySet>(rows->getByIndex(r), UNO_QUERY_THROW), "IsVisible"))
+                hidden << int(r + 1);
+        return hidden;
     });
 }
 

@@ -36,6 +36,15 @@ struct SheetSpec {
     // Sheets naming the same page style share it (as a new workbook's sheets do);
     // empty: the office's default page style, shared by all such sheets.
     QString pageStyle;
+    // Texts from A1 on, row by row (rows of equal length), written in one call: for
+    // large sheets. cells are written after them.
+    QList<QStringList> block;
+    // Protected without a password: no cell can be changed.
+    bool protectedSheet = false;
+    // An AutoFilter over the sheet's cells, row 1 its header, showing only the rows whose
+    // column filterColumn (from 1) holds filterValue; 0: no filter.
+    int filterColumn = 0;
+    QString filterValue;
 };
 
 // A stretch of a paragraph: plain or bold text, or a field.
@@ -108,6 +117,8 @@ public:
     // The paragraphs of the main text (tables left out) with their bold runs; a field is a
     // run of its own whose field is "field" and whose text is what the office shows.
     std::vector<RichParagraph> readRichBody(const QString& path);
+    // Rows (from 1) of a sheet (from 1) that are not shown, filtered out or hidden.
+    QList<int> readHiddenRows(const QString& path, int sheet);
     // The office's name for the file's type, by deep detection ("calc_MS_Excel_97", ...).
     QString detectType(const QString& path);
 

@@ -13,10 +13,13 @@
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XReplaceDescriptor.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 
 #include <QFileInfo>
+
+#include <vector>
 
 namespace quarrow::office::uno::bare {
 
@@ -44,131 +47,164 @@ Reference<css::lang::XComponent> load(UnoOffice& office, const QString& path)
                prop("FilterName", Any(OUString::createFromAscii(filterFor(path))))}));
 }
 
-void close(const Reference<css::lang::XComponent>& doc)
-{
-    Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
-}
-
-template <class D>
-void describe(const Reference<D>& d, const QString& keyword, bool calc)
-{
-    d->setSearchString(toOUString(keyword));
-    Reference<css::beans::XPropertySet> p(d, UNO_QUERY_THROW);
-    setProp(p, "SearchCaseSensitive", false);
-    if (calc)
-        setProp(p, "SearchWildcard", true);
-}
-
 bool isCalc(const QString& path) { return path.contains(QLatin1String(".xls")); }
 bool isWriter(const QString& path) { return path.contains(QLatin1String(".doc")); }
 
-bool findIn(const Reference<css::lang::XComponent>& doc, const QString& path, const QString& keyword)
-{
-    bool found = false;
-    if (isCalc(path)) {
-        Reference<css::container::XIndexAccess> sheets(
-            Reference<css::sheet::XSpreadsheetDocument>(doc, UNO_QUERY_THROW)->getSheets(), UNO_QUERY_THROW);
-        for (sal_Int32 i = 0; i < sheets->getCount() && !found; ++i) {
-            Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY_THROW);
-            Reference<css::sheet::XSheetCellCursor> cursor = sheet->createCursor();
-            Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
-            used->gotoStartOfUsedArea(false);
-            used->gotoEndOfUsedArea(true);
-            Reference<css::util::XSearchable> s(cursor, UNO_QUERY_THROW);
-            auto d = s->createSearchDescriptor();
-            describe(d, keyword, true);
-            found = s->findFirst(d).is();
-        }
-    } else if (isWriter(path)) {
-        Reference<css::util::XSearchable> s(doc, UNO_QUERY_THROW);
-        auto d = s->createSearchDescriptor();
-        describe(d, keyword, false);
-        found = s->findFirst(d).is();
-    } else {
-        auto pages = Reference<css::drawing::XDrawPagesSupplier>(doc, UNO_QUERY_THROW)->getDrawPages();
-        for (sal_Int32 i = 0; i < pages->getCount() && !found; ++i) {
-            Reference<css::container::XIndexAccess> shapes(pages->getByIndex(i), UNO_QUERY_THROW);
-            for (sal_Int32 k = 0; k < shapes->getCount() && !found; ++k) {
-                Reference<css::text::XText> t(shapes->getByIndex(k), UNO_QUERY);
-                found = t.is() && toQString(t->getString()).contains(keyword);
+// One loaded document and what searching it needs, each asked of the office once: the
+// sheets' used areas, one descriptor, the shapes' texts.
+class Doc {
+public:
+    Doc(UnoOffice& office, const QString& path) : m_path(path), m_doc(load(office, path))
+    {
+        if (isCalc(path)) {
+            Reference<css::container::XIndexAccess> sheets(
+                Reference<css::sheet::XSpreadsheetDocument>(m_doc, UNO_QUERY_THROW)->getSheets(), UNO_QUERY_THROW);
+            for (sal_Int32 i = 0; i < sheets->getCount(); ++i)
+                m_sheets.push_back(Reference<css::sheet::XSpreadsheet>(sheets->getByIndex(i), UNO_QUERY_THROW));
+        } else if (!isWriter(path)) {
+            auto pages = Reference<css::drawing::XDrawPagesSupplier>(m_doc, UNO_QUERY_THROW)->getDrawPages();
+            for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
+                Reference<css::container::XIndexAccess> shapes(pages->getByIndex(i), UNO_QUERY_THROW);
+                for (sal_Int32 k = 0; k < shapes->getCount(); ++k) {
+                    Reference<css::text::XText> t(shapes->getByIndex(k), UNO_QUERY);
+                    if (t.is())
+                        m_shapes.push_back({t, toQString(t->getString())});
+                }
             }
         }
     }
-    return found;
-}
+    ~Doc()
+    {
+        try {
+            Reference<css::util::XCloseable>(m_doc, UNO_QUERY_THROW)->close(true);
+        } catch (...) {
+        }
+    }
 
-void replaceIn(const Reference<css::lang::XComponent>& doc, const QString& path, const QString& keyword,
-               const QString& replacement)
-{
-    if (isCalc(path)) {
-        Reference<css::container::XIndexAccess> sheets(
-            Reference<css::sheet::XSpreadsheetDocument>(doc, UNO_QUERY_THROW)->getSheets(), UNO_QUERY_THROW);
-        for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
-            Reference<css::util::XReplaceable> r(sheets->getByIndex(i), UNO_QUERY_THROW);
-            auto d = r->createReplaceDescriptor();
-            describe(d, keyword, true);
-            d->setReplaceString(toOUString(replacement));
-            r->replaceAll(Reference<css::util::XSearchDescriptor>(d.get()));
+    bool find(const QString& keyword)
+    {
+        if (isCalc(m_path)) {
+            if (m_usedAreas.empty())
+                for (const auto& sheet : m_sheets) {
+                    Reference<css::sheet::XSheetCellCursor> cursor = sheet->createCursor();
+                    Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
+                    used->gotoStartOfUsedArea(false);
+                    used->gotoEndOfUsedArea(true);
+                    m_usedAreas.push_back(Reference<css::util::XSearchable>(cursor, UNO_QUERY_THROW));
+                }
+            if (m_usedAreas.empty())
+                return false;
+            const auto d = descriptor(m_usedAreas.front(), keyword);
+            for (const auto& area : m_usedAreas)
+                if (area->findFirst(d).is())
+                    return true;
+            return false;
         }
-    } else if (isWriter(path)) {
-        Reference<css::util::XReplaceable> r(doc, UNO_QUERY_THROW);
-        auto d = r->createReplaceDescriptor();
-        describe(d, keyword, false);
-        d->setReplaceString(toOUString(replacement));
-        r->replaceAll(Reference<css::util::XSearchDescriptor>(d.get()));
-    } else {
-        auto pages = Reference<css::drawing::XDrawPagesSupplier>(doc, UNO_QUERY_THROW)->getDrawPages();
-        for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
-            Reference<css::container::XIndexAccess> shapes(pages->getByIndex(i), UNO_QUERY_THROW);
-            for (sal_Int32 k = 0; k < shapes->getCount(); ++k) {
-                Reference<css::text::XText> t(shapes->getByIndex(k), UNO_QUERY);
-                if (!t.is())
-                    continue;
-                const QString text = toQString(t->getString());
-                if (text.contains(keyword))
-                    t->setString(toOUString(QString(text).replace(keyword, replacement)));
-            }
-        }
+        if (isWriter(m_path))
+            return Reference<css::util::XSearchable>(m_doc, UNO_QUERY_THROW)
+                ->findFirst(descriptor(m_doc, keyword))
+                .is();
+        for (const auto& shape : m_shapes)
+            if (shape.text.contains(keyword))
+                return true;
+        return false;
     }
-}
+
+    // How many cells, hits or shapes changed.
+    int replace(const QString& keyword, const QString& replacement)
+    {
+        int changed = 0;
+        if (isCalc(m_path) || isWriter(m_path)) {
+            const Reference<css::uno::XInterface> source =
+                isCalc(m_path) ? Reference<css::uno::XInterface>(m_sheets.empty() ? nullptr : m_sheets.front().get())
+                               : Reference<css::uno::XInterface>(m_doc.get());
+            if (!source.is())
+                return 0;
+            const auto d = descriptor(source, keyword);
+            m_descriptor->setReplaceString(toOUString(replacement));
+            if (isCalc(m_path)) {
+                for (const auto& sheet : m_sheets)
+                    changed += Reference<css::util::XReplaceable>(sheet, UNO_QUERY_THROW)->replaceAll(d);
+                m_usedAreas.clear();
+            } else {
+                changed = Reference<css::util::XReplaceable>(m_doc, UNO_QUERY_THROW)->replaceAll(d);
+            }
+            return changed;
+        }
+        for (auto& shape : m_shapes) {
+            if (!shape.text.contains(keyword))
+                continue;
+            shape.text.replace(keyword, replacement);
+            shape.text_->setString(toOUString(shape.text));
+            ++changed;
+        }
+        return changed;
+    }
+
+    void store() { Reference<css::frame::XStorable>(m_doc, UNO_QUERY_THROW)->store(); }
+
+private:
+    Reference<css::util::XSearchDescriptor> descriptor(const Reference<css::uno::XInterface>& source,
+                                                       const QString& keyword)
+    {
+        if (!m_descriptor.is()) {
+            m_descriptor = Reference<css::util::XReplaceable>(source, UNO_QUERY_THROW)->createReplaceDescriptor();
+            Reference<css::beans::XPropertySet> p(m_descriptor, UNO_QUERY_THROW);
+            setProp(p, "SearchCaseSensitive", false);
+            if (isCalc(m_path))
+                setProp(p, "SearchWildcard", true);
+        }
+        m_descriptor->setSearchString(toOUString(keyword));
+        return Reference<css::util::XSearchDescriptor>(m_descriptor.get());
+    }
+
+    struct ShapeText {
+        Reference<css::text::XText> text_;
+        QString text;
+    };
+
+    QString m_path;
+    Reference<css::lang::XComponent> m_doc;
+    std::vector<Reference<css::sheet::XSpreadsheet>> m_sheets;
+    std::vector<Reference<css::util::XSearchable>> m_usedAreas;
+    std::vector<ShapeText> m_shapes;
+    Reference<css::util::XReplaceDescriptor> m_descriptor;
+};
 
 } // namespace
 
 bool openFindClose(UnoOffice& office, const QString& path, const QString& keyword)
 {
-    auto doc = load(office, path);
-    const bool found = findIn(doc, path, keyword);
-    close(doc);
-    return found;
+    Doc doc(office, path);
+    return doc.find(keyword);
 }
 
 void openReplaceSaveClose(UnoOffice& office, const QString& path, const QString& keyword,
                           const QString& replacement)
 {
-    auto doc = load(office, path);
-    replaceIn(doc, path, keyword, replacement);
-    Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)->store();
-    close(doc);
+    openReplaceAllSaveClose(office, path, {{keyword, replacement}});
 }
 
 int openFindAllClose(UnoOffice& office, const QString& path, const QStringList& keywords)
 {
-    auto doc = load(office, path);
+    Doc doc(office, path);
     int found = 0;
     for (const QString& keyword : keywords)
-        found += findIn(doc, path, keyword) ? 1 : 0;
-    close(doc);
+        found += doc.find(keyword) ? 1 : 0;
     return found;
 }
 
-void openReplaceAllSaveClose(UnoOffice& office, const QString& path,
-                             const QList<std::pair<QString, QString>>& pairs)
+int openReplaceAllSaveClose(UnoOffice& office, const QString& path,
+                            const QList<std::pair<QString, QString>>& pairs)
 {
-    auto doc = load(office, path);
+    Doc doc(office, path);
+    int changed = 0;
+    // Replace-all is the search: it changes what it finds and nothing else.
     for (const auto& [keyword, replacement] : pairs)
-        replaceIn(doc, path, keyword, replacement);
-    Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)->store();
-    close(doc);
+        changed += doc.replace(keyword, replacement);
+    if (changed > 0)
+        doc.store();
+    return changed;
 }
 
 } // namespace quarrow::office::uno::bare

@@ -17,14 +17,17 @@ namespace quarrow::office::uno::bare {
 // Open (filter from the extension), search every sheet / the document / every shape,
 // close. True when found.
 bool openFindClose(UnoOffice& office, const QString& path, const QString& keyword);
-// Open, replace everywhere, store, close.
+// Open, replace everywhere, store when something changed, close.
 void openReplaceSaveClose(UnoOffice& office, const QString& path, const QString& keyword,
                           const QString& replacement);
 
-// The same with several keywords on one load: what a job of several keyword rows needs
-// at the least. openFindAllClose returns how many keywords were found.
+// The least a job of several keyword rows needs: one load, what the search needs asked
+// of the office once (sheets, one descriptor, the shapes' texts), one search per keyword
+// (per sheet until a hit; in replace mode the replace-all that changes what it finds), a store
+// only when something changed. openFindAllClose returns how many keywords were found,
+// openReplaceAllSaveClose how many cells, hits or shapes changed.
 int openFindAllClose(UnoOffice& office, const QString& path, const QStringList& keywords);
-void openReplaceAllSaveClose(UnoOffice& office, const QString& path,
-                             const QList<std::pair<QString, QString>>& pairs);
+int openReplaceAllSaveClose(UnoOffice& office, const QString& path,
+                            const QList<std::pair<QString, QString>>& pairs);
 
 } // namespace quarrow::office::uno::bare

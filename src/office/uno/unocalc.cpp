@@ -25,10 +25,13 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cmath>
 
@@ -65,6 +68,60 @@ OUString excelPatternToCalc(const QString& excel)
     }
     return toOUString(out);
 }
+
+// The longest stretch of an Excel pattern that every matching cell holds as it stands
+// (any case): the text between its wildcards, escapes resolved. Empty when the pattern
+// is wildcards only.
+QString longestLiteral(const QString& excel)
+{
+    QString best, current;
+    auto endStretch = [&] {
+        if (current.size() > best.size())
+            best = current;
+        current.clear();
+    };
+    for (qsizetype i = 0; i < excel.size(); ++i) {
+        const QChar c = excel.at(i);
+        if (c == QLatin1Char('~') && i + 1 < excel.size()) {
+            const QChar next = excel.at(i + 1);
+            if (next == QLatin1Char('*') || next == QLatin1Char('?') || next == QLatin1Char('~')) {
+                current += next;
+                ++i;
+                continue;
+            }
+        }
+        if (c == QLatin1Char('*') || c == QLatin1Char('?'))
+            endStretch();
+        else
+            current += c;
+    }
+    endStretch();
+    return best;
+}
+
+// A literal text as a regular expression of the office (ICU).
+QString regexLiteral(const QString& text)
+{
+    static const QString special = QStringLiteral("\\^$.|?*+()[]{}/#&-");
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20)
+            out += QStringLiteral("\\x{%1}").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else if (special.contains(c))
+            out += QLatin1Char('\\') + c;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// How many keywords one candidate search looks for at once: the office tests each
+// cell against the whole alternation, so very long ones are split.
+constexpr int kKeywordsPerCandidateSearch = 200;
+// Below this many keywords a workbook is searched keyword by keyword: the candidate
+// search is one more call per sheet and pays off only when it saves several.
+constexpr int kLeastKeywordsForCandidates = 4;
 
 QString keywordText(const CellValue& v)
 {
@@ -292,10 +349,45 @@ const Reference<css::util::XSearchDescriptor>& excelSearch(ReusedSearch& search,
                            {"SearchWords", Any(false)},
                            {"SearchType", Any(sal_Int16(0))},
                            {"SearchRegularExpression", Any(false)},
-                           {"SearchWildcard", Any(true)}},
+                           {"SearchWildcard", Any(true)},
+                           {"SearchFiltered", Any(true)}},
                           excelPatternToCalc(what));
 }
+
+// One search for many keywords: a cell is a candidate when it holds the literal part of
+// any of them. Every keyword is then tested, with Excel's rules, on its candidates only.
+// This descriptor never has wildcards on, and SearchWildcard is left alone: setting it to
+// false turns regular expressions off again.
+const Reference<css::util::XSearchDescriptor>& candidateSearch(ReusedSearch& search,
+                                                                 const Reference<css::uno::XInterface>& source,
+                                                                 const OUString& pattern)
+{
+    return search.prepare(source,
+                          {{"SearchCaseSensitive", Any(false)},
+                           {"SearchWords", Any(false)},
+                           {"SearchType", Any(sal_Int16(0))},
+                           {"SearchRegularExpression", Any(true)},
+                           {"SearchFiltered", Any(true)}},
+                          pattern);
+}
 } // namespace
+
+const Reference<css::util::XSearchable>& UnoWorksheet::candidates(int group)
+{
+    if (m_candidates.size() <= size_t(group))
+        m_candidates.resize(group + 1);
+    auto& slot = m_candidates[group];
+    if (!slot) {
+        const auto& area = usedArea();
+        Reference<css::container::XIndexAccess> found =
+            area->findAll(candidateSearch(m_book.candidateSearch(), area, m_book.candidatePattern(group)));
+        Reference<css::util::XSearchable> cells;
+        if (found.is() && found->getCount() > 0)
+            cells.set(found, UNO_QUERY_THROW);
+        slot = cells;
+    }
+    return *slot;
+}
 
 const Reference<css::util::XSearchable>& UnoWorksheet::usedArea()
 {
@@ -319,24 +411,34 @@ bool UnoWorksheet::find(const CellValue& what)
     if (text.isEmpty())
         return false;
     return call(QStringLiteral("UsedRange.Find"), [&] {
-        const auto& searchable = usedArea();
+        const int group = m_book.candidateGroup(text);
+        const auto& searchable = group >= 0 ? candidates(group) : usedArea();
+        if (!searchable.is())
+            return false; // no cell holds even the literal part of the keyword
         return searchable->findFirst(excelSearch(m_book.search(), searchable, text)).is();
     });
 }
 
-void UnoWorksheet::replace(const CellValue& what, const CellValue& replacement)
+int UnoWorksheet::replace(const CellValue& what, const CellValue& replacement)
 {
     const QString text = keywordText(what);
     const QString with = keywordText(replacement);
     if (text.isEmpty())
-        return;
-    call(QStringLiteral("Cells.Replace"), [&] {
+        return 0;
+    // The office would change nothing and say so only through the count.
+    const bool isProtected = call(QStringLiteral("Cells.Replace"), [&] {
+        return Reference<css::util::XProtectable>(m_sheet, UNO_QUERY_THROW)->isProtected();
+    });
+    if (isProtected)
+        throw OfficeError(QCoreApplication::translate("quarrow", "the worksheet is protected"));
+    m_candidates.clear();
+    return call(QStringLiteral("Cells.Replace"), [&] {
         if (!m_replaceable.is())
             m_replaceable.set(m_sheet, UNO_QUERY_THROW);
         ReusedSearch& search = m_book.search();
         const auto& d = excelSearch(search, m_replaceable, text);
         search.setReplacement(toOUString(with));
-        m_replaceable->replaceAll(d);
+        return int(m_replaceable->replaceAll(d));
     });
 }
 
@@ -370,6 +472,7 @@ void UnoWorksheet::setCell(int row, int column, const CellValue& value)
     if (const auto* s = std::get_if<QString>(&value))
         UnoSession::checkText(*s);
     m_usedArea = nullptr;
+    m_candidates.clear();
     call(QStringLiteral("Cells"), [&] {
         Reference<css::table::XCell> c = m_sheet->getCellByPosition(column - 1, row - 1);
         if (const auto* d = std::get_if<double>(&value)) {
@@ -395,6 +498,7 @@ const sal_Int32 kClearAll = CellFlags::VALUE | CellFlags::DATETIME | CellFlags::
 void UnoWorksheet::clear()
 {
     m_usedArea = nullptr;
+    m_candidates.clear();
     call(QStringLiteral("Cells.Clear"), [&] {
         Reference<css::sheet::XSheetOperation>(m_sheet, UNO_QUERY_THROW)->clearContents(kClearAll);
     });
@@ -404,6 +508,7 @@ void UnoWorksheet::clearRange(const QString& a1Range)
 {
     UnoSession::checkText(a1Range);
     m_usedArea = nullptr;
+    m_candidates.clear();
     call(QStringLiteral("Range.Clear"), [&] {
         Reference<css::sheet::XSheetOperation>(m_sheet->getCellRangeByName(toOUString(a1Range)),
                                                UNO_QUERY_THROW)
@@ -599,6 +704,45 @@ void UnoWorkbook::printOnly(UnoWorksheet& sheet)
         throw;
     }
     restore();
+}
+
+void UnoWorkbook::prepareSearch(const std::vector<CellValue>& keywords)
+{
+    m_candidateGroup.clear();
+    m_candidatePatterns.clear();
+    for (auto& sheet : m_sheets)
+        sheet->dropCandidates();
+    QStringList literals;
+    QSet<QString> seen;
+    for (const CellValue& k : keywords) {
+        const QString text = cellText(k);
+        if (text.isEmpty() || m_candidateGroup.contains(text) || !text.isValidUtf16())
+            continue;
+        const QString literal = longestLiteral(text);
+        if (literal.isEmpty())
+            continue; // wildcards only: it may match any cell
+        const QString folded = literal.toCaseFolded();
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
+            literals << literal;
+        }
+        m_candidateGroup.insert(text, int((literals.size() - 1) / kKeywordsPerCandidateSearch));
+    }
+    if (m_candidateGroup.size() < kLeastKeywordsForCandidates) {
+        m_candidateGroup.clear();
+        return;
+    }
+    for (qsizetype i = 0; i < literals.size(); i += kKeywordsPerCandidateSearch) {
+        QStringList group;
+        for (const QString& l : literals.mid(i, kKeywordsPerCandidateSearch))
+            group << regexLiteral(l);
+        m_candidatePatterns.push_back(toOUString(group.join(QLatin1Char('|'))));
+    }
+}
+
+int UnoWorkbook::candidateGroup(const QString& keyword) const
+{
+    return m_candidateGroup.value(keyword, -1);
 }
 
 void UnoWorkbook::save()

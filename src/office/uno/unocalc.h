@@ -11,7 +11,10 @@
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 
+#include <QHash>
+
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -45,7 +48,7 @@ public:
     void setVisible(bool visible) override;
     int usedRowCount() override;
     bool find(const CellValue& what) override;
-    void replace(const CellValue& what, const CellValue& replacement) override;
+    int replace(const CellValue& what, const CellValue& replacement) override;
     CellValue cell(int row, int column) override;
     void setCell(int row, int column, const CellValue& value) override;
     void clear() override;
@@ -61,8 +64,11 @@ public:
     template <class F>
     auto call(const QString& what, F&& fn) -> decltype(fn());
 
+    void dropCandidates() { m_candidates.clear(); }
+
 private:
     const Reference<css::util::XSearchable>& usedArea();
+    const Reference<css::util::XSearchable>& candidates(int group);
 
     UnoWorkbook& m_book;
     Reference<css::sheet::XSpreadsheet> m_sheet;
@@ -71,6 +77,9 @@ private:
     // (a replace never widens it); procedures search every sheet once per keyword.
     Reference<css::util::XSearchable> m_usedArea;
     Reference<css::util::XReplaceable> m_replaceable;
+    // Per group of prepared keywords: the cells that may hold one of them (null: none),
+    // kept until a cell of this sheet is written.
+    std::vector<std::optional<Reference<css::util::XSearchable>>> m_candidates;
     UnoPageSetup m_pageSetup{*this};
 };
 
@@ -89,6 +98,7 @@ public:
     void save() override;
     void close() override;
     void exportPdf(const QString& pdfPath) override;
+    void prepareSearch(const std::vector<CellValue>& keywords) override;
 
     void show();
     const Reference<css::lang::XComponent>& component() const { return m_doc; }
@@ -98,6 +108,11 @@ public:
     template <class F>
     auto guarded(const QString& what, F&& fn) -> decltype(fn()) { return call(what, std::forward<F>(fn)); }
     ReusedSearch& search() { return m_session->search(DocKind::Spreadsheet); }
+    ReusedSearch& candidateSearch() { return m_session->candidateSearch(); }
+    // The group of prepared keywords a keyword's candidates are searched with; -1 when
+    // it is searched on its own.
+    int candidateGroup(const QString& keyword) const;
+    const OUString& candidatePattern(int group) const { return m_candidatePatterns.at(group); }
 
 private:
     UnoWorksheet& sheetAt(int index);
@@ -113,6 +128,8 @@ private:
     std::vector<UnoWorksheet*> m_byIndex;
     UnoWorksheet* m_active = nullptr;
     bool m_handedToUser = false;
+    QHash<QString, int> m_candidateGroup;       // prepared keyword text -> group
+    std::vector<OUString> m_candidatePatterns;  // per group: its literals as one alternation
 };
 
 template <class F>

@@ -694,6 +694,7 @@ void UnoSession::forgetConnection()
     m_filterServices.clear();
     m_calcSearch.reset();
     m_writerSearch.reset();
+    m_calcCandidateSearch.reset();
     m_bridge = nullptr;
     m_bridgeListener = nullptr;
 }

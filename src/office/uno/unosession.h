@@ -59,6 +59,8 @@ public:
     bool headless() const { return m_headless; }
     // The search descriptor of the application of that kind, for this office's life.
     ReusedSearch& search(DocKind kind) { return kind == DocKind::Spreadsheet ? m_calcSearch : m_writerSearch; }
+    // Calc's search for the cells that may hold any of many keywords.
+    ReusedSearch& candidateSearch() { return m_calcCandidateSearch; }
 
     // Inside call(): load a document of the given kind (hidden, no macros, no link
     // updates, failing on every question).
@@ -153,6 +155,7 @@ private:
     QHash<QString, QString> m_filterServices; // filter name -> document service
     ReusedSearch m_calcSearch;
     ReusedSearch m_writerSearch;
+    ReusedSearch m_calcCandidateSearch;
     Reference<css::lang::XEventListener> m_bridgeListener;
     std::shared_ptr<std::atomic<bool>> m_bridgeDead;
 
