@@ -24,6 +24,8 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/presentation/XPresentationPage.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
@@ -283,6 +285,13 @@ void DocumentBuilder::writeWorkbook(const QString& path, const std::vector<Sheet
             }
             if (spec.hidden)
                 setProp(sp, "IsVisible", false);
+            if (!spec.printArea.isEmpty()) {
+                Reference<css::sheet::XCellRangeAddressable> range(
+                    sheet->getCellRangeByName(toOUString(spec.printArea)), UNO_QUERY_THROW);
+                const css::table::CellRangeAddress address = range->getRangeAddress();
+                Reference<css::sheet::XPrintAreas>(sheet, UNO_QUERY_THROW)
+                    ->setPrintAreas(Sequence<css::table::CellRangeAddress>(&address, 1));
+            }
         }
         storeTo(d.doc, path, password);
     });

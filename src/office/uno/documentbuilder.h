@@ -36,6 +36,8 @@ struct SheetSpec {
     // Sheets naming the same page style share it (as a new workbook's sheets do);
     // empty: the office's default page style, shared by all such sheets.
     QString pageStyle;
+    // A print area in A1 form ("A1:B2"); empty: none.
+    QString printArea;
 };
 
 struct TextDocumentSpec {
