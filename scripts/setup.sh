@@ -21,7 +21,11 @@ for p in "${packages[@]}"; do
   fi
 done
 
+root=$(cd "$(dirname "$0")/.." && pwd)
+
 if [ ${#missing[@]} -eq 0 ]; then
+  # The print system is part of what the tests need: its scheduler running, the PDF queue there.
+  "$root/scripts/pdfqueue.sh"
   exit 0
 fi
 
@@ -35,3 +39,4 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"$root/scripts/pdfqueue.sh"

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/aboutbox.h"
+#include "app/printpanelwindow.h"
 #include "app/product.h"
 #include "engine/resultsmodel.h"
 #include "joblist/joblist.h"
@@ -137,6 +138,8 @@ void MainWindow::buildWindow()
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     view->horizontalHeader()->setStretchLastSection(false);
     view->horizontalHeader()->setSectionsClickable(false);
+
+    m_printPanel = new PrintPanelWindow(*m_ui, this);
 }
 
 void MainWindow::connectControls()
@@ -148,6 +151,9 @@ void MainWindow::connectControls()
             [this] { openExternal(platform::dataFolder() + QLatin1Char('/') + kHelpFile); });
     connect(f.visit, &QAction::triggered, this, [this] { openExternal(m_services.links.safeWebAddress()); });
     connect(f.lianxi, &QAction::triggered, this, [this] { openExternal(m_services.links.chatLink()); });
+    connect(f.printconvert, &QAction::triggered, this, &MainWindow::openPrintPanel);
+    connect(m_printPanel->presetsButton(), &QPushButton::clicked, this,
+            [this] { runHandler(m_services.openPresets); });
     connect(f.about, &QAction::triggered, this, &MainWindow::showAbout);
     connect(f.exit, &QAction::triggered, this, [this] {
         if (m_services.quit)
@@ -319,6 +325,11 @@ AboutBox* MainWindow::aboutBox() const
     return m_about;
 }
 
+void MainWindow::openPrintPanel()
+{
+    m_printPanel->open();
+}
+
 // ---------------------------------------------------------------------------------
 // Results list
 
@@ -348,6 +359,11 @@ void MainWindow::openSelectedResult()
 
 int MainWindow::selectedRow() const
 {
+    // The current entry, when it is selected: with several selected entries it is
+    // the one the user last clicked, and the one the move buttons move.
+    const int row = m_ui->List2->currentRow();
+    if (row >= 0 && m_ui->List2->item(row)->isSelected())
+        return row;
     const QModelIndexList rows = m_ui->List2->selectionModel()->selectedIndexes();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
@@ -371,7 +387,7 @@ void MainWindow::replaceEntries(const QStringList& entries, int selectRow, bool 
     list->clear();
     list->addItems(entries);
     if (selectRow >= 0 && selectRow < list->count())
-        list->setCurrentRow(selectRow);
+        list->setCurrentRow(selectRow, QItemSelectionModel::ClearAndSelect);
     list->setUpdatesEnabled(true);
     m_quietSelection = false;
     if (raiseClick && selectRow >= 0)
@@ -397,7 +413,7 @@ void MainWindow::selectEntry(int row)
     if (row < 0 || row >= m_ui->List2->count())
         return;
     m_quietSelection = true;
-    m_ui->List2->setCurrentRow(row);
+    m_ui->List2->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     m_quietSelection = false;
     writeClickCount();
 }
@@ -420,19 +436,22 @@ void MainWindow::formatFilter()
     if (after.size() == before.size())
         return;
 
-    // The selected entry stays selected when it survives; removing it leaves none.
-    int selected = selectedRow();
-    if (selected >= 0) {
-        if (!joblist::keepsFormat(before.at(selected), efile, wfile)) {
-            selected = -1;
-        } else {
-            int kept = 0;
-            for (int i = 0; i < selected; ++i)
-                kept += joblist::keepsFormat(before.at(i), efile, wfile) ? 1 : 0;
-            selected = kept;
-        }
+    // Selected entries that survive stay selected.
+    QList<int> selected;
+    int kept = 0;
+    for (int i = 0; i < before.size(); ++i) {
+        if (!joblist::keepsFormat(before.at(i), efile, wfile))
+            continue;
+        if (list->item(i)->isSelected())
+            selected.append(kept);
+        ++kept;
     }
-    replaceEntries(after, selected, false);
+    replaceEntries(after, -1, false);
+    m_quietSelection = true;
+    for (int row : selected)
+        if (row < list->count())
+            list->item(row)->setSelected(true);
+    m_quietSelection = false;
 }
 
 void MainWindow::addFiles()
@@ -498,9 +517,14 @@ void MainWindow::moveEntry(int from, int to)
 {
     JobListWidget* list = m_ui->List2;
     m_quietSelection = true;
+    // Other selected entries stay selected; the moved one stays current and selected.
+    const QList<QListWidgetItem*> selected = list->selectedItems();
     QListWidgetItem* item = list->takeItem(from);
     list->insertItem(to, item);
-    list->setCurrentRow(to);
+    list->setCurrentRow(to, QItemSelectionModel::NoUpdate);
+    for (QListWidgetItem* s : selected)
+        s->setSelected(true);
+    item->setSelected(true);
     m_quietSelection = false;
     writeClickCount();
 }

@@ -26,6 +26,7 @@ namespace quarrow::app {
 
 class AboutBox;
 class MainWindow;
+class PrintPanelWindow;
 
 // A handler of a control that another part of the program provides. An empty
 // handler means that part is not connected yet: the control then does nothing.
@@ -102,6 +103,9 @@ public:
     // ---- menu
     void showAbout();
     AboutBox* aboutBox() const; // the open about box, or none
+    // "打印/转换": the print/convert panel in its own window.
+    void openPrintPanel();
+    PrintPanelWindow& printPanel() { return *m_printPanel; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -128,6 +132,7 @@ private:
     std::unique_ptr<Ui::Form1> m_ui;
     engine::ResultsModel* m_results = nullptr;
     QPointer<AboutBox> m_about;
+    PrintPanelWindow* m_printPanel = nullptr;
     bool m_quietSelection = false; // bulk list changes raise no click text
     bool m_placed = false;
     bool m_startedUp = false;

@@ -27,6 +27,7 @@ QString usageText()
         "       quarrow-cli replace [-r OLD=NEW]... [--keywords BOOK] [OPTION]... [PATH]...\n"
         "       quarrow-cli runs\n"
         "       quarrow-cli restore [RUN]\n"
+        "       quarrow-cli convert|print [OPTION]... PATH...   (see quarrow-cli convert --help)\n"
         "       quarrow-cli --help | --version\n"
         "\n"
         "Finds keywords in Excel, Word and PowerPoint documents, or replaces them and saves\n"

@@ -1,7 +1,7 @@
 #include "cli/clirun.h"
 
 #include "backup/backuprun.h"
-
+#include "cli/cliprint.h"
 #include "cli/filelist.h"
 #include "cli/progressline.h"
 #include "cli/rowprinter.h"
@@ -76,6 +76,8 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
 {
     if (!args.isEmpty() && isBackupCommand(args.first()))
         return runBackupCommand(args, environment.backups, out, err);
+    if (!args.isEmpty() && isPrintCommand(args.first()))
+        return runPrintCommand(args, office, out, err);
     const ParsedArguments parsed = parseArguments(args);
     if (!parsed.options) {
         err << usageErrorLine(parsed.error);

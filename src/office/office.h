@@ -169,6 +169,9 @@ public:
     // the same intent or for editing.
     virtual WordDocument& open(const QString& path, OpenIntent intent = OpenIntent::Edit) = 0;
     virtual void quit() = 0;
+    // A backend may keep a closed, unchanged document loaded for a quick reopen; this
+    // lets go of every such document now. Backends that keep nothing do nothing.
+    virtual void dropReusableDocuments() {}
 };
 
 // ---------------------------------------------------------------- PowerPoint

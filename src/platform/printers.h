@@ -17,4 +17,12 @@ QString defaultPrinter();
 // changes nothing; the result is not reported, as no caller acts on it.
 void setDefaultPrinter(const QString& name);
 
+// Where a PDF queue of the print system (a cups-pdf queue) saves the PDFs of this
+// user's jobs; empty when the printer is no such queue or the folder is unknown.
+QString pdfQueueFolder(const QString& printer);
+
+// Waits until the named printer has no unfinished job of this user, at most
+// `timeoutMs`; true when none is left.
+bool waitForPrintJobs(const QString& printer, int timeoutMs);
+
 } // namespace quarrow::platform

@@ -2,6 +2,14 @@
 
 #include <cups/cups.h>
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <pwd.h>
+#include <unistd.h>
+
 namespace quarrow::platform {
 
 namespace {
@@ -67,6 +75,75 @@ void setDefaultPrinter(const QString& name)
         dest.is_default = 0;
     chosen->is_default = 1;
     cupsSetDests(dests.count(), dests.data());
+}
+
+namespace {
+// The "Out" setting of a cups-pdf configuration file, or an empty text.
+QString outSetting(const QString& configPath)
+{
+    QFile config(configPath);
+    if (!config.open(QIODevice::ReadOnly))
+        return {};
+    QString out;
+    for (const QString& line : QString::fromUtf8(config.readAll()).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("Out ")))
+            out = trimmed.mid(4).trimmed();
+    }
+    return out;
+}
+} // namespace
+
+QString pdfQueueFolder(const QString& printer)
+{
+    if (printer.isEmpty())
+        return {};
+    const QByteArray name = printer.section(QLatin1Char('/'), 0, 0).toUtf8();
+    QString uri;
+    {
+        Destinations dests;
+        const cups_dest_t* dest = cupsGetDest(name.constData(), nullptr, dests.count(), dests.data());
+        if (!dest)
+            return {};
+        if (const char* value = cupsGetOption("device-uri", dest->num_options, dest->options))
+            uri = QString::fromUtf8(value);
+    }
+    const QString scheme = QStringLiteral("cups-pdf:");
+    if (!uri.startsWith(scheme))
+        return {};
+    // cups-pdf reads "cups-pdf-NAME.conf" for the queue "cups-pdf:/NAME", else its
+    // main configuration; the folder defaults to the spool folder of the user.
+    const QString instance = uri.mid(scheme.size()).remove(QLatin1Char('/'));
+    QString out;
+    if (!instance.isEmpty())
+        out = outSetting(QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(instance));
+    if (out.isEmpty())
+        out = outSetting(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    if (out.isEmpty())
+        out = QStringLiteral("/var/spool/cups-pdf/${USER}");
+    // The print system runs the job as this user, with the home folder of its account.
+    const passwd* account = getpwuid(getuid());
+    if (!account)
+        return {};
+    out.replace(QLatin1String("${HOME}"), QString::fromLocal8Bit(account->pw_dir));
+    out.replace(QLatin1String("${USER}"), QString::fromLocal8Bit(account->pw_name));
+    return QDir::cleanPath(out);
+}
+
+bool waitForPrintJobs(const QString& printer, int timeoutMs)
+{
+    const QByteArray name = printer.section(QLatin1Char('/'), 0, 0).toUtf8();
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 1, CUPS_WHICHJOBS_ACTIVE);
+        cupsFreeJobs(count, jobs);
+        if (count <= 0)
+            return count == 0;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(200);
+    }
 }
 
 } // namespace quarrow::platform

@@ -2,36 +2,19 @@
 
 #include "platform/folders.h"
 
-#include <QStringList>
 
 namespace quarrow::printjob {
 
 namespace {
 const QString kPdf = QStringLiteral(".pdf");
-
-// Drops the last `count` characters; a text too short for that leaves nothing.
-QString cut(const QString& text, int count)
-{
-    return text.size() > count ? text.chopped(count) : QString();
-}
 } // namespace
-
-int extensionLength(const QString& path)
-{
-    static const QStringList fourLetter = {
-        QStringLiteral(".xlsx"), QStringLiteral(".docx"), QStringLiteral(".pptx"),
-        QStringLiteral(".XLSX"), QStringLiteral(".DOCX"), QStringLiteral(".PPTX"),
-    };
-    for (const QString& ext : fourLetter)
-        if (path.contains(ext, Qt::CaseSensitive))
-            return 5;
-    return 4;
-}
 
 QString baseNameOf(const QString& path)
 {
     const QString name = path.mid(path.lastIndexOf(platform::separator()) + 1);
-    return cut(name, extensionLength(path));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    // A name that starts with its only dot (".xls") has no base name to keep apart.
+    return dot > 0 ? name.left(dot) : name;
 }
 
 QString outputPath(const QString& documentPath, int index, OutputOption option,
@@ -46,8 +29,10 @@ QString outputPath(const QString& documentPath, int index, OutputOption option,
             return pdfFolder + baseNameOf(documentPath) + kPdf;
         return pdfFolder + platform::separator() + baseNameOf(documentPath) + kPdf;
     case OutputOption::BesideSource: {
-        const QString stem = cut(documentPath, extensionLength(documentPath));
-        return stem.isEmpty() ? QString() : stem + kPdf;
+        const qsizetype slash = documentPath.lastIndexOf(platform::separator());
+        if (documentPath.isEmpty() || slash == documentPath.size() - 1)
+            return {};
+        return documentPath.left(slash + 1) + baseNameOf(documentPath) + kPdf;
     }
     case OutputOption::Merge:
         return autoSaveFolder + platform::separator() + QStringLiteral("zq")

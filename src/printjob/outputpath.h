@@ -14,11 +14,9 @@ enum class OutputOption {
     ChosenFolder, // onemulu: one PDF per document in pdfFolder
 };
 
-// Length of the extension cut from a path: 5 when the path contains ".xlsx",
-// ".docx" or ".pptx" anywhere (all lower or all upper case), else 4.
-int extensionLength(const QString& path);
-
-// The file name of a document without its extension (by extensionLength).
+// The file name of a document without its extension: the name up to its last dot.
+// Only the file's own name counts, so a dot in a folder name ("x.xlsx/b.doc") or an
+// inner extension ("report.docx.xls" gives "report.docx") never cuts it wrongly.
 QString baseNameOf(const QString& path);
 
 // Where the PDF of job document `index` goes. Empty when the option forms no

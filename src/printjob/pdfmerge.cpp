@@ -37,16 +37,52 @@ QString mergedFilePath(const QString& workFolder, const QDateTime& when)
     return workFolder + platform::separator() + QStringLiteral("zqhebing") + mergeStamp(when) + QStringLiteral(".pdf");
 }
 
+int compareNames(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a.at(ei).isDigit())
+                ++ei;
+            while (ej < b.size() && b.at(ej).isDigit())
+                ++ej;
+            // Numbers by value: fewer significant digits is smaller, then digit by digit.
+            qsizetype si = i;
+            qsizetype sj = j;
+            while (si + 1 < ei && a.at(si) == QLatin1Char('0'))
+                ++si;
+            while (sj + 1 < ej && b.at(sj) == QLatin1Char('0'))
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            const int c = QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj));
+            if (c != 0)
+                return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const int c = QStringView(a).mid(i, 1).compare(QStringView(b).mid(j, 1), Qt::CaseInsensitive);
+        if (c != 0)
+            return c;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
+}
+
 QStringList pdfsInNameOrder(const QString& folder)
 {
     QDir dir(folder);
     QStringList names = dir.entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
-    // Plain character order, as the file system lists names: zq1000 comes
-    // between zq100 and zq101, which keeps the job order up to 1000 documents.
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    // Numbers in names compare by value: zq1000 follows zq999, and the print system's
+    // job_9-... comes before job_10-..., so the merge keeps the job order for any count.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return compareNames(a, b) < 0; });
     QStringList paths;
     paths.reserve(names.size());
     for (const QString& name : names)
@@ -89,7 +125,9 @@ PdfMerger::Result PdfMerger::merge() const
 
     // Written whole or not at all: a script left from an earlier merge must
     // never run again with its old inputs.
-    const QString scriptPath = m_options.programFolder + platform::separator() + QStringLiteral("zqpdfm.sh");
+    // The script lives in the work folder: the program folder may not be writable,
+    // and nothing of a run belongs there.
+    const QString scriptPath = m_options.workFolder + platform::separator() + QStringLiteral("zqpdfm.sh");
     QSaveFile script(scriptPath);
     if (!script.open(QIODevice::WriteOnly))
         return result;
@@ -104,7 +142,7 @@ PdfMerger::Result PdfMerger::merge() const
     // The one point of the merge where pending input (the stop button) is handled.
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
-    result.exitCode = platform::runAndWait(QStringLiteral("/bin/sh"), {scriptPath}, m_options.programFolder);
+    result.exitCode = platform::runAndWait(QStringLiteral("/bin/sh"), {scriptPath}, m_options.workFolder);
     return result;
 }
 

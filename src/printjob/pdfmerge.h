@@ -17,8 +17,12 @@ QString mergeStamp(const QDateTime& when);
 // workFolder + "/zqhebing" + stamp + ".pdf".
 QString mergedFilePath(const QString& workFolder, const QDateTime& when);
 
+// Name order with numbers compared by value ("zq101" < "zq1000", "job_9" < "job_10"),
+// letters in any case; negative, 0 or positive.
+int compareNames(const QString& a, const QString& b);
+
 // The PDF files of a folder (non-hidden, "*.pdf" in any case), full paths in
-// ascending name order.
+// ascending name order (compareNames).
 QStringList pdfsInNameOrder(const QString& folder);
 
 // A path as one single-quoted shell word: no character in it means anything

@@ -70,6 +70,7 @@ struct Fixture {
         services.allsheetClicked = [this](MainWindow&) { calls.append(QStringLiteral("allsheet")); };
         services.onepdfClicked = [this](MainWindow&) { calls.append(QStringLiteral("onepdf")); };
         services.listSheets = [this](MainWindow&) { calls.append(QStringLiteral("listSheets")); };
+        services.openPresets = [this](MainWindow&) { calls.append(QStringLiteral("presets")); };
         if (adjust)
             adjust(services);
         window = std::make_unique<MainWindow>(std::move(services));
@@ -148,6 +149,7 @@ private Q_SLOTS:
     void menuLinksAndQuit();
     void moveUpDownAndClear();
     void moveButtonsReachableByKeyboard();
+    void severalSelectedEntries();
     void addFilesAppendsSelectsFiltersAndResetsResults();
     void addFolderCancelAndSearch();
     void dropFolderExpandsWithoutDuplicates();
@@ -224,7 +226,7 @@ void TestMainWindow::startUpState()
     QCOMPARE(results->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("序号"));
     QCOMPARE(results->columnWidth(1), 400);
 
-    QCOMPARE(f.list()->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(f.list()->selectionMode(), QAbstractItemView::ExtendedSelection);
 
     // With an entry in it, the job list scrolls sideways over 1500 pixels.
     QCOMPARE(static_cast<quarrow::JobListWidget*>(f.list())->horizontalExtent(), 1500);
@@ -343,17 +345,32 @@ void TestMainWindow::layoutAndMenu()
         QVERIFY2(topIndex(under) < topIndex("SSTab1"), under);
     QVERIFY(topIndex("Picture1") < topIndex("ListView1"));
 
-    // The print/convert panel exists, outside the client area.
-    QVERIFY(f.get<QGroupBox>("Frame3")->x() >= 1180);
-    QVERIFY(f.get<QGroupBox>("Frame6")->x() >= 1180);
-    QVERIFY(f.get<QPushButton>("Command2")->x() >= 1180);
+    // The print/convert panel lies in a window of its own, its controls in their
+    // design's places relative to one another.
+    QWidget* panel = f.get<QWidget>("printPanel");
+    QVERIFY(panel->isWindow());
+    QCOMPARE(panel->windowTitle(), QStringLiteral("打印/转换"));
+    for (const char* name : {"Frame3", "Frame2", "Frame9", "Frame4", "Frame6", "Frame8", "Picture2", "Command10",
+                             "Command2", "rechoose", "Frame10", "Frame5", "presets"}) {
+        auto* w = f.get<QWidget>(name);
+        QCOMPARE(w->parentWidget(), panel);
+        QVERIFY2(panel->rect().contains(w->geometry()), name);
+    }
+    const auto offset = [&](const char* a, const char* b) { return f.get<QWidget>(b)->pos() - f.get<QWidget>(a)->pos(); };
+    QCOMPARE(offset("Frame3", "Frame2"), QPoint(0, 72));      // 18000,720 -> 18000,1800
+    QCOMPARE(offset("Frame3", "Command2"), QPoint(88, 440));  // -> 19320,7320
+    QCOMPARE(offset("Frame10", "Frame5"), QPoint(64, 72));    // 2760,11760 -> 3720,12840
+    QCOMPARE(offset("rechoose", "Frame10"), QPoint(96, 0));   // 1320,11760 -> 2760,11760
     QCOMPARE(f.get<QPushButton>("Command2")->text(), QStringLiteral("开始打印/转换"));
-    QVERIFY(f.get<QGroupBox>("Frame10")->y() >= 609);
-    QVERIFY(f.get<QGroupBox>("Frame5")->y() >= 609);
     QCOMPARE(f.get<QPushButton>("rechoose")->text(), QStringLiteral("重新选择(默认是设置的工作表名)"));
-    QCOMPARE(f.get<QGroupBox>("Frame8")->parentWidget(), h);
-    QVERIFY(!h->rect().intersects(f.get<QGroupBox>("Frame8")->geometry()));
     QCOMPARE(f.get<QGroupBox>("Frame4")->title(), QStringLiteral("输出"));
+    QCOMPARE(f.get<QGroupBox>("Frame8")->title(), QStringLiteral("功能选择"));
+    QCOMPARE(f.get<QPushButton>("presets")->text(), QStringLiteral("设置"));
+    QVERIFY(!panel->isVisible());
+    f.window->findChild<QAction*>(QStringLiteral("printconvert"))->trigger();
+    QVERIFY(panel->isVisible());
+    f.click("presets");
+    QCOMPARE(f.calls.filter(QStringLiteral("presets")).size(), 1);
 
     // Menu bar: top-level commands in order, the first two hidden.
     const QList<QAction*> actions = f.window->menuBar()->actions();
@@ -362,7 +379,7 @@ void TestMainWindow::layoutAndMenu()
         names.append(a->objectName() + QLatin1Char('=') + a->text() + (a->isVisible() ? "" : "(hidden)"));
     QCOMPARE(names, (QStringList{QStringLiteral("config=设置(hidden)"), QStringLiteral("help=帮助(hidden)"),
                                  QStringLiteral("visit=访问我们"), QStringLiteral("lianxi=QQ联系"),
-                                 QStringLiteral("about=关于"), QStringLiteral("exit=退出")}));
+                                 QStringLiteral("printconvert=打印/转换"), QStringLiteral("about=关于"), QStringLiteral("exit=退出")}));
     for (QAction* a : actions)
         QVERIFY(!a->menu());
 }
@@ -437,7 +454,7 @@ void TestMainWindow::moveUpDownAndClear()
     f.addFiles(five);
     QCOMPARE(f.entries(), five);
 
-    f.list()->setCurrentRow(3);
+    f.list()->setCurrentRow(3, QItemSelectionModel::ClearAndSelect);
     QCOMPARE(f.count(), QStringLiteral("共选择-1-文件"));
     f.get<QLineEdit>("Text6")->setText(QString());
     f.click("Command8");
@@ -451,7 +468,7 @@ void TestMainWindow::moveUpDownAndClear()
     f.click("Command9"); // already last
     QCOMPARE(f.selected(), 4);
     QCOMPARE(f.entries().last(), QStringLiteral("/d/d.xls"));
-    f.list()->setCurrentRow(0);
+    f.list()->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     f.click("Command8"); // already first
     QCOMPARE(f.entries().first(), QStringLiteral("/d/a.xls"));
     QCOMPARE(f.selected(), 0);
@@ -469,12 +486,56 @@ void TestMainWindow::moveUpDownAndClear()
     QVERIFY(f.get<QLineEdit>("Text7")->isHidden());
 }
 
+void TestMainWindow::severalSelectedEntries()
+{
+    Fixture f;
+    f.showActive();
+    const QStringList five{"/d/a.xls", "/d/b.xls", "/d/c.xls", "/d/d.xls", "/d/e.xls"};
+    f.addFiles(five);
+    auto clickEntry = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, modifiers,
+                          f.list()->visualItemRect(f.list()->item(row)).center());
+    };
+    auto selectedRows = [&] {
+        QList<int> rows;
+        for (int i = 0; i < f.list()->count(); ++i)
+            if (f.list()->item(i)->isSelected())
+                rows << i;
+        return rows;
+    };
+
+    f.list()->setFocus();
+    QTest::keyClick(f.list(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(selectedRows(), (QList<int>{0, 1, 2, 3, 4}));
+    QCOMPARE(f.count(), QStringLiteral("共选择-5-文件"));
+
+    clickEntry(1, Qt::NoModifier);
+    clickEntry(3, Qt::ControlModifier);
+    QCOMPARE(selectedRows(), (QList<int>{1, 3}));
+    QCOMPARE(f.count(), QStringLiteral("共选择-2-文件"));
+    clickEntry(0, Qt::ShiftModifier);
+    QCOMPARE(selectedRows(), (QList<int>{0, 1, 2, 3}));
+    clickEntry(4, Qt::NoModifier);
+    clickEntry(1, Qt::ControlModifier);
+
+    // The move buttons move the current entry; the other selected entries stay selected.
+    f.click("Command8");
+    QCOMPARE(f.entries(), (QStringList{"/d/b.xls", "/d/a.xls", "/d/c.xls", "/d/d.xls", "/d/e.xls"}));
+    QCOMPARE(f.list()->currentRow(), 0);
+    QCOMPARE(selectedRows(), (QList<int>{0, 4}));
+    f.click("Command9");
+    f.click("Command9");
+    QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/c.xls", "/d/b.xls", "/d/d.xls", "/d/e.xls"}));
+    QCOMPARE(selectedRows(), (QList<int>{2, 4}));
+    QCOMPARE(f.count(), QStringLiteral("共选择-2-文件"));
+}
+
 void TestMainWindow::moveButtonsReachableByKeyboard()
 {
     Fixture f;
     f.addFiles({"/d/a.xls", "/d/b.xls", "/d/c.xls"});
     f.showActive();
-    f.list()->setCurrentRow(1);
+    f.list()->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     f.list()->setFocus();
     QTRY_VERIFY(f.list()->hasFocus());
 

@@ -3,6 +3,7 @@
 // and the documents checked on disk.
 
 #include "app/findreplacepanel.h"
+#include "app/joblistwidget.h"
 #include "app/mainwindow.h"
 #include "app/program.h"
 #include "engine/resultsmodel.h"
@@ -217,6 +218,58 @@ private Q_SLOTS:
         QVERIFY(progress.size() >= 2);
         QCOMPARE(f.List2->count(), 6);
         QVERIFY2(program.window().resultsModel().rowCount() == 6, qPrintable(dump(program.window().resultsModel())));
+    }
+
+    // The menu entry "打印/转换" opens the print/convert panel in its own window; a job
+    // started there converts every entry selected in the job list (Ctrl-clicks), and the
+    // job list keeps exactly those.
+    void printPanelFromTheMenuConvertsTheSelectedEntries()
+    {
+        QTemporaryDir dir;
+        const QStringList docs = {dir.filePath(QStringLiteral("a.xlsx")), dir.filePath(QStringLiteral("b.docx")),
+                                  dir.filePath(QStringLiteral("skipped.docx")), dir.filePath(QStringLiteral("c.pptx"))};
+        m_builder->writeWorkbook(docs[0], {{QStringLiteral("Sheet1"), {{1, 1, QStringLiteral("a")}}}});
+        m_builder->writeTextDocument(docs[1], {.body = {QStringLiteral("b")}});
+        m_builder->writeTextDocument(docs[2], {.body = {QStringLiteral("skipped")}});
+        m_builder->writePresentation(docs[3], {{.title = QStringLiteral("c")}});
+        ScriptedDialogs dialogs;
+        dialogs.fileAnswers = {docs};
+        app::Program program(programServices(dialogs));
+        app::MainWindow& window = program.window();
+        Ui::Form1& f = window.form();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(f.addfile, Qt::LeftButton);
+        QCOMPARE(f.List2->count(), 4);
+
+        auto clickEntry = [&](int row, Qt::KeyboardModifiers modifiers) {
+            const QRect rect = f.List2->visualItemRect(f.List2->item(row));
+            QTest::mouseClick(f.List2->viewport(), Qt::LeftButton, modifiers, rect.center());
+        };
+        clickEntry(0, Qt::NoModifier);
+        clickEntry(1, Qt::ControlModifier);
+        clickEntry(3, Qt::ControlModifier);
+        QCOMPARE(f.Text6->text(), QStringLiteral("共选择-3-文件"));
+
+        QAction* entry = window.findChild<QAction*>(QStringLiteral("printconvert"));
+        QVERIFY(entry && entry->isVisible());
+        QCOMPARE(entry->text(), QStringLiteral("打印/转换"));
+        entry->trigger();
+        QWidget* panel = window.findChild<QWidget*>(QStringLiteral("printPanel"));
+        QVERIFY(panel && panel->isVisible() && panel->isWindow());
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QCOMPARE(f.Command2->window(), panel);
+        QVERIFY(f.Command2->isVisible());
+        QVERIFY(panel->rect().contains(f.Command2->geometry()));
+        QVERIFY(f.cpdf->isChecked() && f.cadmulu->isChecked());
+
+        QTest::mouseClick(f.Command2, Qt::LeftButton);
+        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("恭喜，全部打印/转换完成")});
+        QCOMPARE(f.List2->count(), 3);
+        QCOMPARE(static_cast<JobListWidget*>(f.List2)->texts(), (QStringList{docs[0], docs[1], docs[3]}));
+        for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+            QVERIFY2(QFileInfo(dir.filePath(name)).size() > 0, name);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("skipped.pdf"))));
     }
 
 private:

@@ -46,10 +46,13 @@ void TestOutputPath::outputPath_data()
     QTest::newRow("beside pptx") << "/c/a/b.pptx" << 0 << OutputOption::BesideSource << "" << "/c/a/b.pdf";
     QTest::newRow("beside xls") << "/c/a/b.xls" << 0 << OutputOption::BesideSource << "" << "/c/a/b.pdf";
     QTest::newRow("beside XLSX") << "/c/a/b.XLSX" << 0 << OutputOption::BesideSource << "" << "/c/a/b.pdf";
-    // The four-letter test looks at the whole path, folder names included.
-    QTest::newRow("xlsx folder") << "/x.xlsx/b.doc" << 0 << OutputOption::BesideSource << "" << "/x.xlsx/.pdf";
-    // Mixed case is not a four-letter extension: four characters are cut.
-    QTest::newRow("Docx mixed case") << "/c/b.Docx" << 0 << OutputOption::BesideSource << "" << "/c/b..pdf";
+    // Only the file's own name is cut, at its last dot.
+    QTest::newRow("xlsx folder") << "/x.xlsx/b.doc" << 0 << OutputOption::BesideSource << "" << "/x.xlsx/b.pdf";
+    QTest::newRow("xlsx folder, chosen") << "/x.xlsx/b.doc" << 0 << OutputOption::ChosenFolder << "/d" << "/d/b.pdf";
+    QTest::newRow("inner extension") << "/c/report.docx.xls" << 0 << OutputOption::BesideSource << ""
+                                     << "/c/report.docx.pdf";
+    QTest::newRow("Docx mixed case") << "/c/b.Docx" << 0 << OutputOption::BesideSource << "" << "/c/b.pdf";
+    QTest::newRow("dot folder, no extension") << "/c.d/name" << 0 << OutputOption::BesideSource << "" << "/c.d/name.pdf";
 
     QTest::newRow("printer") << doc << 0 << OutputOption::Printer << "/d" << "";
     QTest::newRow("none") << doc << 0 << OutputOption::None << "/d" << "";
@@ -69,8 +72,8 @@ void TestOutputPath::outputPath()
 
 void TestOutputPath::numberedNamesSortInJobOrder()
 {
-    // The merge lists the auto-save folder by name; numbered names keep the job
-    // order up to 1000 documents, and zq1000 falls between zq100 and zq101.
+    // The merge lists the auto-save folder by name with numbers compared by value, so
+    // the numbered names keep the job order for any count.
     QTemporaryDir dir;
     QStringList written;
     for (int i : {101, 1000, 0, 100, 9, 99, 10}) {
@@ -82,8 +85,14 @@ void TestOutputPath::numberedNamesSortInJobOrder()
     QStringList names;
     for (const QString& path : quarrow::printjob::pdfsInNameOrder(dir.path()))
         names << QFileInfo(path).fileName();
-    QCOMPARE(names, (QStringList{"zq000.pdf", "zq009.pdf", "zq010.pdf", "zq099.pdf", "zq100.pdf", "zq1000.pdf",
-                                 "zq101.pdf"}));
+    QCOMPARE(names, (QStringList{"zq000.pdf", "zq009.pdf", "zq010.pdf", "zq099.pdf", "zq100.pdf", "zq101.pdf",
+                                 "zq1000.pdf"}));
+    // The print system's numbered files keep print order too, whatever their titles.
+    using quarrow::printjob::compareNames;
+    QVERIFY(compareNames("job_9-zebra.pdf", "job_10-apple.pdf") < 0);
+    QVERIFY(compareNames("job_10-apple.pdf", "job_9-zebra.pdf") > 0);
+    QVERIFY(compareNames("a.pdf", "B.pdf") < 0);
+    QVERIFY(compareNames("zq1.pdf", "zq001.pdf") != 0);
 }
 
 QTEST_GUILESS_MAIN(TestOutputPath)

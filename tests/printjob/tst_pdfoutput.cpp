@@ -80,7 +80,8 @@ void TestPdfOutput::mergesAwkwardNamesWithoutRunningThem()
     const auto result = printjob::PdfMerger(options).merge();
 
     QCOMPARE(result.mergedPath, work + "/zqhebing" + printjob::mergeStamp(options.clock()) + ".pdf");
-    QCOMPARE(result.scriptPath, program + "/zqpdfm.sh");
+    QCOMPARE(result.scriptPath, work + "/zqpdfm.sh");
+    QVERIFY(!QFile::exists(program + "/zqpdfm.sh")); // nothing of a run in the program folder
     QCOMPARE(result.exitCode, 0);
     // Name order: $(…) $HOME `…` a b  it's  x;  zq000  报表
     QCOMPARE(testpdfs::markers(result.mergedPath), (QList<int>{4, 8, 6, 2, 3, 5, 1, 7}));

@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +128,36 @@ std::string baseOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The temporary file's path for the signal handler: an interrupted merge (SIGINT,
+// SIGTERM, SIGHUP) leaves no half-written file behind. Plain storage, since only
+// async-signal-safe calls may touch it there.
+char g_tempPath[4096] = {};
+
+extern "C" void removeTempAndDie(int sig)
+{
+    if (g_tempPath[0] != '\0')
+        ::unlink(g_tempPath);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void guardTemp(const std::string& path)
+{
+    if (path.size() >= sizeof g_tempPath)
+        return;
+    std::memcpy(g_tempPath, path.c_str(), path.size() + 1);
+    struct sigaction action {};
+    action.sa_handler = removeTempAndDie;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
+}
+
+void releaseTemp()
+{
+    g_tempPath[0] = '\0';
+}
+
 // A temporary file in OUT's folder: the final rename then never crosses a file system.
 class TempOutput {
 public:
@@ -138,6 +170,7 @@ public:
         if (fd < 0)
             throw InputError(out, std::string("cannot create a file in its folder: ") + std::strerror(errno));
         m_path = buf.data();
+        guardTemp(m_path);
         // mkstemp makes the file private; the merged PDF gets the usual mode.
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -155,6 +188,7 @@ public:
             std::fclose(m_file);
         if (!m_committed)
             ::unlink(m_path.c_str());
+        releaseTemp();
     }
     TempOutput(const TempOutput&) = delete;
     TempOutput& operator=(const TempOutput&) = delete;
@@ -173,6 +207,7 @@ public:
         if (std::rename(m_path.c_str(), out.c_str()) != 0)
             throw InputError(out, std::string("cannot replace: ") + std::strerror(errno));
         m_committed = true;
+        releaseTemp();
     }
 
 private:

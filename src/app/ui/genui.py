@@ -172,8 +172,10 @@ frame_h = frame("h", 6720, 120, 10815, 2535, "", [
     button("addfolder", 1440, 240, 1335, 495, "添加目录"),
     button("clear", 2760, 240, 1335, 495, "清空"),
     line("Text6", 4080, 480, 6615, 285, enabled=False),
+    # Several entries can be selected (Ctrl / Shift click, Ctrl+A): a print/convert
+    # job covers every selected entry.
     W("quarrow::JobListWidget", "List2", 120, 720, 10575, 1470,
-      selectionMode=("enum", "QAbstractItemView::SingleSelection")),
+      selectionMode=("enum", "QAbstractItemView::ExtendedSelection")),
     line("Text7", 5400, 1320, 2895, 255, text="文件或文件夹可以拖动至此",
          frame=False, readOnly=True, focusPolicy=("enum", "Qt::NoFocus"),
          font=("font", "MS Sans Serif", 10),
@@ -289,6 +291,7 @@ menu = [  # objectName, caption, shown
     ("help", "帮助", False),
     ("visit", "访问我们", True),
     ("lianxi", "QQ联系", True),
+    ("printconvert", "打印/转换", True),  # opens the print/convert panel in its own window
     ("about", "关于", True),
     ("exit", "退出", True),
 ]

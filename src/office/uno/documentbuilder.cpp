@@ -31,6 +31,7 @@
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetFilterDescriptor.hpp>
 #include <com/sun/star/sheet/XSheetFilterable.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XUnnamedDatabaseRanges.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
@@ -352,6 +353,13 @@ void DocumentBuilder::writeWorkbook(const QString& path, const std::vector<Sheet
                 addAutoFilter(d.doc, sheet, sal_Int16(i), spec.filterColumn, spec.filterValue);
             if (spec.protectedSheet)
                 Reference<css::util::XProtectable>(sheet, UNO_QUERY_THROW)->protect(OUString());
+            if (!spec.printArea.isEmpty()) {
+                Reference<css::sheet::XCellRangeAddressable> range(
+                    sheet->getCellRangeByName(toOUString(spec.printArea)), UNO_QUERY_THROW);
+                const css::table::CellRangeAddress address = range->getRangeAddress();
+                Reference<css::sheet::XPrintAreas>(sheet, UNO_QUERY_THROW)
+                    ->setPrintAreas(Sequence<css::table::CellRangeAddress>(&address, 1));
+            }
         }
         storeTo(d.doc, path, password);
     });

@@ -45,6 +45,8 @@ struct SheetSpec {
     // column filterColumn (from 1) holds filterValue; 0: no filter.
     int filterColumn = 0;
     QString filterValue;
+    // A print area in A1 form ("A1:B2"); empty: none.
+    QString printArea;
 };
 
 // A stretch of a paragraph: plain or bold text, or a field.

@@ -13,6 +13,7 @@
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -675,6 +676,8 @@ void UnoWorkbook::activateSheet(UnoWorksheet& sheet)
 }
 
 // Calc prints every visible sheet: the others are hidden while this one prints.
+// Calc hands out a new sheet object on every access, so the sheet to keep is
+// recognised by its name, never by the object.
 void UnoWorkbook::printOnly(UnoWorksheet& sheet)
 {
     const auto& all = sheets();
@@ -684,9 +687,11 @@ void UnoWorkbook::printOnly(UnoWorksheet& sheet)
     Reference<css::beans::XPropertySet> target(sheet.sheet(), UNO_QUERY_THROW);
     if (!getProp<bool>(target, "IsVisible"))
         throw OfficeError(QStringLiteral("a hidden sheet cannot be printed"));
+    const OUString& targetName = sheet.sheetName();
     for (sal_Int32 i = 0; i < all->getCount(); ++i) {
         Reference<css::beans::XPropertySet> s(all->getByIndex(i), UNO_QUERY_THROW);
-        if (s != target && getProp<bool>(s, "IsVisible")) {
+        if (Reference<css::container::XNamed>(s, UNO_QUERY_THROW)->getName() != targetName
+            && getProp<bool>(s, "IsVisible")) {
             setProp(s, "IsVisible", false);
             hidden.push_back(s);
         }
@@ -760,7 +765,53 @@ void UnoWorkbook::close()
 
 void UnoWorkbook::exportPdf(const QString& pdfPath)
 {
-    call(QStringLiteral("ExportAsFixedFormat"), [&] { storeAsPdf(pdfPath, "calc_pdf_Export"); });
+    call(QStringLiteral("ExportAsFixedFormat"), [&] {
+        // IgnorePrintAreas: every sheet exports its whole used area. A sheet with a
+        // print area gets the area from A1 to its last used cell for the export (a
+        // sheet whose print areas are merely cleared would print nothing), and its own
+        // areas back afterwards, so the document is left as it was.
+        const auto& all = sheets();
+        std::vector<std::pair<Reference<css::sheet::XPrintAreas>, Sequence<css::table::CellRangeAddress>>> saved;
+        std::vector<css::table::CellRangeAddress> whole;
+        for (sal_Int32 i = 0; i < all->getCount(); ++i) {
+            Reference<css::sheet::XSpreadsheet> sheet(all->getByIndex(i), UNO_QUERY);
+            Reference<css::sheet::XPrintAreas> areas(sheet, UNO_QUERY);
+            if (!areas.is())
+                continue;
+            const auto ranges = areas->getPrintAreas();
+            if (ranges.getLength() == 0)
+                continue;
+            Reference<css::sheet::XSheetCellCursor> cursor = sheet->createCursor();
+            Reference<css::sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+            const css::table::CellRangeAddress end =
+                Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+            css::table::CellRangeAddress area;
+            area.Sheet = sal_Int16(i);
+            area.StartColumn = 0;
+            area.StartRow = 0;
+            area.EndColumn = end.EndColumn;
+            area.EndRow = end.EndRow;
+            saved.emplace_back(areas, ranges);
+            whole.push_back(area);
+        }
+        Reference<css::util::XModifiable> modifiable(m_doc, UNO_QUERY);
+        const bool wasModified = modifiable.is() && modifiable->isModified();
+        for (size_t k = 0; k < saved.size(); ++k)
+            saved[k].first->setPrintAreas(Sequence<css::table::CellRangeAddress>(&whole[k], 1));
+        auto restore = [&] {
+            for (auto& [areas, ranges] : saved)
+                areas->setPrintAreas(ranges);
+            if (modifiable.is() && !wasModified)
+                modifiable->setModified(false);
+        };
+        try {
+            storeAsPdf(pdfPath, "calc_pdf_Export");
+        } catch (...) {
+            restore();
+            throw;
+        }
+        restore();
+    });
 }
 
 void UnoWorkbook::show()

@@ -490,6 +490,12 @@ WordDocument& UnoWordApplication::open(const QString& path, OpenIntent intent)
     return *m_docs.back();
 }
 
+void UnoWordApplication::dropReusableDocuments()
+{
+    for (auto& d : m_docs)
+        d->dropParked();
+}
+
 void UnoWordApplication::quit()
 {
     for (auto& d : m_docs) {

@@ -77,6 +77,7 @@ public:
     void setVisible(bool visible) override;
     WordDocument& open(const QString& path, OpenIntent intent = OpenIntent::Edit) override;
     void quit() override;
+    void dropReusableDocuments() override;
 
 private:
     std::shared_ptr<UnoSession> m_session;

@@ -1,6 +1,8 @@
 #include "printjob/driver/jobadapters.h"
 
 #include "platform/folders.h"
+#include "platform/printers.h"
+#include "printjob/driver/jobtexts.h"
 #include "printjob/autosave.h"
 #include "printjob/form3.h"
 #include "printjob/outputbuttons.h"
@@ -155,6 +157,21 @@ JobServices::Merged PanelJobServices::merge()
     const PdfMerger::Result result = PdfMerger().merge();
     const QFileInfo merged(result.mergedPath);
     return {result.mergedPath, result.exitCode == 0 && merged.isFile() && merged.size() > 0};
+}
+
+QString PanelJobServices::awaitPrintedPdfs(const QString& printer)
+{
+    // The office printed on the default printer: the named one when it exists.
+    const QString used = platform::installedPrinters().contains(printer) ? printer : platform::defaultPrinter();
+    const QString autoSave = platform::autoSaveFolder();
+    const QString queueFolder = platform::pdfQueueFolder(used);
+    if (used.isEmpty() || queueFolder.isEmpty()
+        || QFileInfo(queueFolder).canonicalFilePath() != QFileInfo(autoSave).canonicalFilePath())
+        return noPdfQueueText(used.isEmpty() ? printer : used, autoSave);
+    constexpr int kPrintTimeoutMs = 10 * 60 * 1000;
+    if (!platform::waitForPrintJobs(used, kPrintTimeoutMs))
+        return printJobsUnfinishedText(used);
+    return {};
 }
 
 // ---------------------------------------------------------------- PrintJobButton

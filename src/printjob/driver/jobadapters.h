@@ -75,6 +75,7 @@ public:
     void clearAutoSave() override;
     QString outputPath(const QString& documentPath, int index, OutputOption option) override;
     Merged merge() override;
+    QString awaitPrintedPdfs(const QString& printer) override;
 
 private:
     std::function<QString()> m_pdfFolder;

@@ -96,6 +96,11 @@ public:
     // Merges the PDFs of the auto-save folder into one file and waits for the merge.
     // Called on the office thread, so it must not touch widgets.
     virtual Merged merge() = 0;
+    // Before the merge of a print job: waits until the print system has finished the
+    // job's printouts on `printer`. Returns a note for the final message when the
+    // printouts cannot reach the auto-save folder (no PDF queue writing there), else
+    // an empty text. Called on the office thread.
+    virtual QString awaitPrintedPdfs(const QString& printer) { (void)printer; return {}; }
 };
 
 } // namespace quarrow::printjob

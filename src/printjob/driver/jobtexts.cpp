@@ -20,15 +20,31 @@ QString progressLine(const QString& path)
     return path + QStringLiteral("-转PDF-OK");
 }
 
-QString endText(const QStringList& failed)
+QString noPdfQueueText(const QString& printer, const QString& autoSaveFolder)
 {
-    if (failed.isEmpty())
-        return completedText();
-    constexpr int kShown = 20;
-    QStringList lines{QStringLiteral("打印/转换结束，以下文件未能完成：")};
-    lines << failed.mid(0, kShown);
-    if (failed.size() > kShown)
-        lines << QStringLiteral("……");
+    return QStringLiteral("打印机“%1”不是把PDF保存到%2的PDF打印队列（cups-pdf），打印出的文件无法自动合成一个PDF")
+        .arg(printer, autoSaveFolder);
+}
+
+QString printJobsUnfinishedText(const QString& printer)
+{
+    return QStringLiteral("打印机“%1”没有在限定时间内完成全部打印，合成的PDF可能不完整").arg(printer);
+}
+
+QString endText(const QStringList& failed, const QString& note)
+{
+    QStringList lines;
+    if (failed.isEmpty()) {
+        lines << completedText();
+    } else {
+        constexpr int kShown = 20;
+        lines << QStringLiteral("打印/转换结束，以下文件未能完成：");
+        lines << failed.mid(0, kShown);
+        if (failed.size() > kShown)
+            lines << QStringLiteral("……（共%1个文件未能完成）").arg(failed.size());
+    }
+    if (!note.isEmpty())
+        lines << note;
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -20,9 +20,16 @@ QString counterText(int index, int count);
 // The progress list line of a document: path + "-转PDF-OK".
 QString progressLine(const QString& path);
 
+// Notes of a print job with "自动合成一个PDF" whose printouts cannot all be merged:
+// the printer is no PDF queue saving into the auto-save folder, or its jobs did not
+// finish in time.
+QString noPdfQueueText(const QString& printer, const QString& autoSaveFolder);
+QString printJobsUnfinishedText(const QString& printer);
+
 // The end message of a job that was not stopped: the completion text when nothing
 // failed, otherwise "打印/转换结束，以下文件未能完成：" and the failed paths, one per
-// line, at most 20 of them followed by "……" when there are more.
-QString endText(const QStringList& failed);
+// line, at most 20 of them followed by "……" when there are more. A non-empty `note`
+// follows on a line of its own.
+QString endText(const QStringList& failed, const QString& note = {});
 
 } // namespace quarrow::printjob

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 
 namespace quarrow::printjob {
 
@@ -46,6 +47,20 @@ bool JobServices::outputWritten(const QString& path, const OutputStamp& before)
     const OutputStamp now = outputStamp(path);
     return now.exists && now.size > 0
         && (!before.exists || now.modified != before.modified || now.size != before.size);
+}
+
+QString uniqueOutputPath(const QString& path, const QSet<QString>& taken)
+{
+    if (path.isEmpty() || !taken.contains(path))
+        return path;
+    const QString pdf = QStringLiteral(".pdf");
+    const QString stem = path.endsWith(pdf, Qt::CaseInsensitive) ? path.chopped(pdf.size()) : path;
+    const QString suffix = path.mid(stem.size());
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + suffix;
+        if (!taken.contains(candidate))
+            return candidate;
+    }
 }
 
 bool isWordPath(const QString& path)
@@ -145,6 +160,7 @@ JobResult PrintJobDriver::run()
 
     JobResult result;
     bool stopped = false;
+    QSet<QString> claimedOutputs;
     for (int i = 0; i < n; ++i) {
         if (m_progress.stopFlag() == 1) {
             if (m_dialogs.question(m_progress.dialogParent(), stopQuestionText())
@@ -158,7 +174,11 @@ JobResult PrintJobDriver::run()
         m_progress.setCounterText(counterText(i, n));
         m_progress.setDocumentNumber(i + 1);
         m_progress.addLine(progressLine(path));
-        const QString out = m_services.outputPath(path, i, options.output);
+        // Within one job no output is written over another output of the same job: a
+        // second document that would get the same PDF name gets "name (2).pdf".
+        const QString out = uniqueOutputPath(m_services.outputPath(path, i, options.output), claimedOutputs);
+        if (!out.isEmpty())
+            claimedOutputs.insert(out);
 
         // A path that passes two type tests is tried by both applications (the
         // folder "x.docs" makes a workbook look like a Word document); it counts as
@@ -174,10 +194,20 @@ JobResult PrintJobDriver::run()
             done = excelSteps(i, path, out, settings) || done;
         if (!done)
             result.failed << path;
+        if (m_documentDone)
+            m_documentDone(path, options.convert ? out : QString(), done);
+        // A stop pressed during this document is taken before the next one, whatever
+        // kind of document this was.
+        processAllEvents();
     }
 
+    QString printerNote;
     if (!stopped && options.output == OutputOption::Merge) {
         processAllEvents();
+        // Printed PDFs reach the auto-save folder only through a PDF queue that writes
+        // there, and only once the print system has finished the jobs.
+        if (options.print)
+            printerNote = m_thread.run([&] { return m_services.awaitPrintedPdfs(options.printerName); }, kOfficeWait);
         const JobServices::Merged merged = m_thread.run([&] { return m_services.merge(); }, kOfficeWait);
         if (merged.written)
             result.mergedFile = merged.path;
@@ -202,7 +232,7 @@ JobResult PrintJobDriver::run()
         m_dialogs.message(m_progress.dialogParent(), stoppedText());
     } else {
         result.end = JobEnd::Finished;
-        m_dialogs.message(m_progress.dialogParent(), endText(result.failed));
+        m_dialogs.message(m_progress.dialogParent(), endText(result.failed, printerNote));
     }
     m_progress.hide();
     m_window.show();
@@ -237,6 +267,8 @@ bool PrintJobDriver::wordSteps(const QString& path, const QString& out, const Jo
             done = attempt([&] { doc->printOut(); });
         }
         attempt([&] { doc->close(); });
+        // Closed for good: no document of the job stays loaded after its step.
+        attempt([&] { m_word->dropReusableDocuments(); });
         return done;
     }, kOfficeWait);
 }

@@ -16,6 +16,7 @@
 #include "office/office.h"
 #include "printjob/driver/jobparts.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,9 @@ struct JobResult {
 // Whether a path goes to Word, PowerPoint or Excel: an exact-case ".doc"/".DOC",
 // ".ppt"/".PPT" or ".xls"/".XLS" anywhere in it. The tests are independent.
 bool isWordPath(const QString& path);
+// `path` when no output of the job has taken it yet, otherwise the first free
+// "name (2).pdf", "name (3).pdf", ... ; an empty path stays empty.
+QString uniqueOutputPath(const QString& path, const QSet<QString>& taken);
 bool isPowerPointPath(const QString& path);
 bool isExcelPath(const QString& path);
 
@@ -70,6 +74,10 @@ public:
     // delivered, held-back user input included. Tests replace it to stand in for input.
     void setEventPump(std::function<void()> pump) { m_pump = std::move(pump); }
     bool isRunning() const { return m_running; }
+    // Told after each document: its path, the PDF it was to give (empty when printing)
+    // and whether it came out. For front ends that report as the job goes.
+    using DocumentDone = std::function<void(const QString& path, const QString& output, bool done)>;
+    void setDocumentDone(DocumentDone done) { m_documentDone = std::move(done); }
 
 private:
     struct Settings;
@@ -86,6 +94,7 @@ private:
     JobServices& m_services;
     platform::Dialogs& m_dialogs;
     std::function<void()> m_pump;
+    DocumentDone m_documentDone;
     bool m_running = false;
     // Living on the office thread for the duration of one job.
     std::unique_ptr<office::ExcelApplication> m_excel;

@@ -134,7 +134,9 @@ SheetPresets loadPresets(office::Office& office, const QString& infoPath)
         rows = 0;
     for (int row = 1; row <= rows; ++row) {
         QString name;
-        if (!attempt([&] { name = cellText(sheet->cell(row, 2)); }))
+        // A blank row is no preset: no sheet has an empty name (an empty settings
+        // sheet still reports one used row).
+        if (!attempt([&] { name = cellText(sheet->cell(row, 2)); }) || name.trimmed().isEmpty())
             continue;
         presets.available << name;
         CellValue mark;

@@ -163,6 +163,21 @@ void SheetSelection::listFirstDocumentSheets()
         m_w.list4->clear();
     const QStringList names = m_thread.run([&] { return listAllSheets(m_office, first); }, kOfficeWait);
     appendTexts(m_w.list3, names);
+    offerPresets(names);
+}
+
+void SheetSelection::offerPresets(const QStringList& documentSheets)
+{
+    QStringList available;
+    for (const QString& name : std::as_const(m_presets.available))
+        if (!documentSheets.contains(name) && !available.contains(name))
+            available << name;
+    appendTexts(m_w.list3, available);
+    QStringList chosen;
+    for (const QString& name : std::as_const(m_presets.chosen))
+        if (!chosen.contains(name))
+            chosen << name;
+    appendTexts(m_w.list4, chosen);
 }
 
 void SheetSelection::rechooseSheets()
@@ -193,6 +208,8 @@ void SheetSelection::onCheck1Clicked()
         m_w.list3->clear();
     if (m_w.list4)
         m_w.list4->clear();
+    // The presets are offered and chosen even before a document is listed.
+    offerPresets({});
     listFirstDocumentSheets();
 }
 
@@ -272,6 +289,8 @@ void SheetSelection::removeAllNames()
 
 void SheetSelection::appendPresets(const SheetPresets& additions)
 {
+    m_presets.available << additions.available;
+    m_presets.chosen << additions.chosen;
     appendTexts(m_w.list3, additions.available);
     appendTexts(m_w.list4, additions.chosen);
 }

@@ -91,7 +91,13 @@ private:
     QString firstJobEntry() const;
     void setPositionControlsEnabled(bool enabled);
 
+    // The presets' names go to List3 after the document's own sheet names (those not
+    // among them), the names they choose to List4.
+    void offerPresets(const QStringList& documentSheets);
+
     SheetSelectionWidgets m_w;
+    // Every preset loaded at start-up or saved in Form2 during this run.
+    SheetPresets m_presets;
     office::Office& m_office;
     office::OfficeThread& m_thread;
     platform::Dialogs& m_dialogs;

@@ -48,8 +48,8 @@ private:
 
 class HookedWord final : public office::WordApplication {
 public:
-    HookedWord(std::unique_ptr<office::WordApplication> inner, std::function<void()>& hook)
-        : m_inner(std::move(inner)), m_hook(hook) {}
+    HookedWord(std::unique_ptr<office::WordApplication> inner, std::function<void()>& hook, QStringList& log)
+        : m_inner(std::move(inner)), m_hook(hook), m_log(log) {}
     void setVisible(bool v) override { m_inner->setVisible(v); }
     office::WordDocument& open(const QString& path, office::OpenIntent intent) override
     {
@@ -57,10 +57,16 @@ public:
         return *m_docs.back();
     }
     void quit() override { m_inner->quit(); }
+    void dropReusableDocuments() override
+    {
+        m_log << QStringLiteral("drop after ") + QString::number(m_docs.size());
+        m_inner->dropReusableDocuments();
+    }
 
 private:
     std::unique_ptr<office::WordApplication> m_inner;
     std::function<void()>& m_hook;
+    QStringList& m_log;
     std::vector<std::unique_ptr<HookedWordDocument>> m_docs;
 };
 
@@ -68,10 +74,11 @@ class HookedOffice final : public office::Office {
 public:
     explicit HookedOffice(RecordingOffice& inner) : m_inner(inner) {}
     std::function<void()> onWordPrint;
+    QStringList wordLog;
     std::unique_ptr<office::ExcelApplication> startExcel() override { return m_inner.startExcel(); }
     std::unique_ptr<office::WordApplication> startWord() override
     {
-        return std::make_unique<HookedWord>(m_inner.startWord(), onWordPrint);
+        return std::make_unique<HookedWord>(m_inner.startWord(), onWordPrint, wordLog);
     }
     std::unique_ptr<office::PowerPointApplication> startPowerPoint() override { return m_inner.startPowerPoint(); }
 
@@ -376,8 +383,8 @@ private Q_SLOTS:
     }
 
     // The stop button of the real progress window, clicked while the first of three
-    // Word documents is printed: the click waits until the second document's message
-    // point, the second is still printed, and the question comes before the third.
+    // Word documents is printed: the click is taken once that document is done, and
+    // the question comes before the second.
     void stopQuestion_data()
     {
         QTest::addColumn<bool>("yes");
@@ -420,7 +427,7 @@ private Q_SLOTS:
         QCOMPARE(rig.dialogs.questions, QStringList{"确定要终止打印吗？"});
         if (yes) {
             QCOMPARE(result.end, JobEnd::Stopped);
-            QCOMPARE(rig.officeLog("^word.open"), (QStringList{"word.open /d/1.doc", "word.open /d/2.doc"}));
+            QCOMPARE(rig.officeLog("^word.open"), (QStringList{"word.open /d/1.doc"}));
             QVERIFY(!rig.events.all().contains("services.merge"));
             QCOMPARE(rig.dialogs.messages, QStringList{"您已经成功停止了打印进程！"});
             QCOMPARE(pumpLog, (QStringList{"0", "1"}));
@@ -430,8 +437,8 @@ private Q_SLOTS:
             QCOMPARE(rig.officeLog("^word.open").size(), 3);
             QVERIFY(rig.events.all().contains("services.merge"));
             QCOMPARE(rig.dialogs.messages, QStringList{"恭喜，全部打印/转换完成"});
-            // Three Word points and the merge point.
-            QCOMPARE(pumpLog, (QStringList{"0", "1", "2", "3"}));
+            // Before and after each Word document, and the merge point.
+            QCOMPARE(pumpLog, (QStringList{"0", "1", "1", "2", "2", "3", "3"}));
             QCOMPARE(stopFlag.load(), 0);
         }
         QVERIFY(form.isHidden());
@@ -439,30 +446,44 @@ private Q_SLOTS:
         QCOMPARE(rig.officeLog("quit$"), (QStringList{"excel.quit", "word.quit"}));
     }
 
-    // Without Word documents the only message point is the merge: a click made during
-    // the first workbook holds back no document.
-    void stopWithoutWordDocuments()
+    // A stop pressed during a workbook is taken once that workbook is done, in a job
+    // without any Word document too: the question comes before the next one.
+    void stopDuringAnExcelOnlyJob()
     {
         Rig rig;
-        rig.office.putFile("/d/1.xls", workbookNamed({"A"}));
-        rig.office.putFile("/d/2.xls", workbookNamed({"A"}));
-        rig.window.entries = {"/d/1.xls", "/d/2.xls"};
+        for (const char* path : {"/d/1.xls", "/d/2.xls", "/d/3.xls"})
+            rig.office.putFile(path, workbookNamed({"A"}));
+        rig.window.entries = {"/d/1.xls", "/d/2.xls", "/d/3.xls"};
         rig.window.opts.output = OutputOption::Merge;
-        bool held = false;
-        rig.services.onOutputPath = [&](int index) { held = held || index == 0; };
+        bool clicked = false;
+        rig.services.onOutputPath = [&](int index) { clicked = clicked || index == 0; };
         int pumps = 0;
         rig.driver.setEventPump([&] {
             ++pumps;
-            if (held)
+            if (clicked && pumps == 1)
                 rig.progress.flag = 1;
         });
+        rig.dialogs.answers = {platform::Dialogs::Answer::Yes};
         const JobResult result = rig.driver.run();
-        QCOMPARE(pumps, 1);
-        QVERIFY(rig.dialogs.questions.isEmpty());
-        QCOMPARE(rig.officeLog("^book.exportPdf").size(), 2);
-        QVERIFY(rig.events.all().contains("services.merge"));
-        QCOMPARE(result.end, JobEnd::Finished);
+        QCOMPARE(rig.dialogs.questions, QStringList{"确定要终止打印吗？"});
+        QCOMPARE(rig.officeLog("^book.exportPdf").size(), 1);
+        QVERIFY(!rig.events.all().contains("services.merge"));
+        QCOMPARE(result.end, JobEnd::Stopped);
         QCOMPARE(rig.dialogs.messages, QStringList{"您已经成功停止了打印进程！"});
+    }
+
+    // Two documents that would give the same PDF: the second gets "name (2).pdf".
+    void sameOutputNameTwiceInOneJob()
+    {
+        Rig rig;
+        rig.office.putFile("/d/rep.doc", testsupport::FakeDocument{});
+        rig.office.putFile("/d/rep.docx", testsupport::FakeDocument{});
+        rig.window.entries = {"/d/rep.doc", "/d/rep.docx"};
+        rig.window.opts.output = OutputOption::BesideSource;
+        rig.driver.run();
+        QCOMPARE(rig.officeLog("^doc.saveAs"), (QStringList{"doc.saveAs /out/rep.pdf", "doc.saveAs /out/rep (2).pdf"}));
+        // Each Word document is let go for good right after its step.
+        QCOMPARE(rig.hooked.wordLog, (QStringList{"drop after 1", "drop after 2"}));
     }
 
     // While the office works the GUI thread keeps serving its events (painting, timers).

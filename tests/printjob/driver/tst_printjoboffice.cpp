@@ -224,6 +224,31 @@ private Q_SLOTS:
         QCOMPARE(digest(book), before);
     }
 
+    // The export ignores print areas: cells outside a sheet's print area are in the PDF,
+    // and the workbook on disk keeps its print area.
+    void exportIgnoresPrintAreas()
+    {
+        const QString book = m_docs + "/area.xlsx";
+        build([&](DocumentBuilder& b) {
+            SheetSpec area{"Area", {{1, 1, QStringLiteral("inside the area")},
+                                    {12, 6, QStringLiteral("outside the area")}}, false, {}, "A1:B2"};
+            b.writeWorkbook(book, {area, sheet("Plain")});
+        });
+        const QByteArray before = digest(book);
+        Job job;
+        job.window.entries = {book};
+        job.window.opts.output = OutputOption::BesideSource;
+        QCOMPARE(runJob(job).failed, QStringList{});
+        QProcess text;
+        text.start("pdftotext", {m_docs + "/area.pdf", "-"});
+        QVERIFY(text.waitForFinished(30000));
+        const QString content = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(content.contains("inside the area") && content.contains("outside the area")
+                     && content.contains("on Plain"),
+                 qPrintable(content));
+        QCOMPARE(digest(book), before);
+    }
+
     void fitToOnePage()
     {
         const QString book = m_docs + "/long.xls";

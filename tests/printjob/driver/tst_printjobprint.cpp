@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <pwd.h>
+#include <algorithm>
 #include <unistd.h>
 
 using namespace quarrow;
@@ -28,7 +28,9 @@ using namespace quarrow::printjob::test;
 
 namespace {
 
-const QString kQueue = QStringLiteral("QuarrowPDF");
+// A cups-pdf instance of the test's own, writing into the test's folder.
+const QString kQueue = QStringLiteral("QuarrowTestPDF");
+const QString kInstanceConfig = QStringLiteral("/etc/cups/cups-pdf-QuarrowTestPDF.conf");
 
 struct Run {
     int exitCode = -1;
@@ -50,23 +52,42 @@ bool schedulerRunning()
     return run("lpstat", {"-r"}).output.contains("scheduler is running");
 }
 
-// Where cups-pdf puts a job of this user: its "Out" folder with ${HOME} as the
-// user's home folder, or the anonymous folder.
-QStringList cupsPdfFolders()
+// The dark pixels of a PDF's first page rendered in grey at a low resolution: the
+// print system's PDFs carry no text layer to read back, so printouts are told apart
+// by how much they print.
+qint64 inkOf(const QString& pdf)
 {
-    QString out = QStringLiteral("${HOME}/PDF");
-    QFile conf("/etc/cups/cups-pdf.conf");
-    if (conf.open(QIODevice::ReadOnly)) {
-        for (const QString& line : QString::fromUtf8(conf.readAll()).split('\n')) {
-            const QString trimmed = line.trimmed();
-            if (trimmed.startsWith("Out "))
-                out = trimmed.mid(4).trimmed();
-        }
+    QProcess p;
+    p.start("pdftoppm", {"-gray", "-r", "40", "-f", "1", "-l", "1", pdf});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return -1;
+    const QByteArray pgm = p.readAllStandardOutput();
+    // P5 header: magic, width, height, maximum, each followed by white space.
+    int fields = 0;
+    qsizetype at = 0;
+    while (fields < 4 && at < pgm.size()) {
+        while (at < pgm.size() && QChar(pgm.at(at)).isSpace())
+            ++at;
+        while (at < pgm.size() && !QChar(pgm.at(at)).isSpace())
+            ++at;
+        ++fields;
     }
-    const passwd* pw = getpwuid(getuid());
-    const QString home = pw ? QString::fromLocal8Bit(pw->pw_dir) : QDir::homePath();
-    out.replace("${HOME}", home);
-    return {out, QStringLiteral("/var/spool/cups-pdf/ANONYMOUS")};
+    ++at;
+    qint64 dark = 0;
+    for (; at < pgm.size(); ++at)
+        dark += quint8(pgm.at(at)) < 128 ? 1 : 0;
+    return dark;
+}
+
+// cups-pdf labels every file "job_N-title.pdf": N in numeric order is print order.
+QStringList inJobOrder(QStringList pdfs)
+{
+    static const QRegularExpression job("job_(\\d+)-");
+    std::sort(pdfs.begin(), pdfs.end(), [](const QString& a, const QString& b) {
+        return job.match(QFileInfo(a).fileName()).captured(1).toInt()
+            < job.match(QFileInfo(b).fileName()).captured(1).toInt();
+    });
+    return pdfs;
 }
 
 QSet<QString> pdfsIn(const QStringList& folders)
@@ -102,6 +123,7 @@ class TestPrintJobPrint : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_out;
     std::unique_ptr<QProcess> m_cupsd; // only when this test started the scheduler
     bool m_addedQueue = false;
     QString m_previousDefault;
@@ -130,13 +152,19 @@ private Q_SLOTS:
             m_systemOptions = options.readAll();
         m_previousDefault = platform::defaultPrinter();
 
+        {
+            QFile config(kInstanceConfig);
+            if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                QSKIP("cannot write the configuration of a cups-pdf instance (needs root)");
+            config.write(("Out " + m_out.path() + "\nLabel 1\n").toUtf8());
+        }
         if (!platform::installedPrinters().contains(kQueue)) {
             const Run model = run("lpinfo", {"-m"});
             const QRegularExpression re("^(\\S*CUPS-PDF\\S*\\.ppd)", QRegularExpression::MultilineOption);
             const auto m = re.match(model.output);
             if (!m.hasMatch())
                 QSKIP("no cups-pdf driver is installed (printer-driver-cups-pdf)");
-            const Run added = run("lpadmin", {"-p", kQueue, "-E", "-v", "cups-pdf:/", "-m", m.captured(1)});
+            const Run added = run("lpadmin", {"-p", kQueue, "-E", "-v", "cups-pdf:/" + kQueue, "-m", m.captured(1)});
             if (added.exitCode != 0)
                 QSKIP(qPrintable("cannot add the PDF queue: " + added.output));
             m_addedQueue = true;
@@ -148,6 +176,7 @@ private Q_SLOTS:
     {
         if (m_addedQueue)
             run("lpadmin", {"-x", kQueue});
+        QFile::remove(kInstanceConfig);
         if (!m_previousDefault.isEmpty())
             platform::setDefaultPrinter(m_previousDefault);
         // Put the system-wide default back exactly as it was.
@@ -187,7 +216,7 @@ private Q_SLOTS:
         });
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
-        const QStringList folders = cupsPdfFolders();
+        const QStringList folders = {m_out.path()};
         const QSet<QString> before = pdfsIn(folders);
         const int jobsBefore = completedJobs();
 
@@ -222,6 +251,68 @@ private Q_SLOTS:
         }
         QVERIFY2(names.filter("printme").size() == 1 && names.filter("sheets").size() >= 1,
                  qPrintable(names.join(", ") + " in " + folders.join(", ")));
+        for (const QString& pdf : printed)
+            QFile::remove(pdf);
+        thread.run([&] { office.reset(); });
+    }
+
+    // Each sheet of a workbook prints on its own, in sheet order, and each printout
+    // shows its own sheet (a sheet is never mistaken for another): sheet k holds k
+    // times the text of the first, so the printouts print more and more, in order.
+    void printsEverySheetOfAWorkbook()
+    {
+        const QString book = m_dir.filePath("three.xlsx");
+        office::OfficeThread thread;
+        std::unique_ptr<UnoOffice> office;
+        QString error;
+        thread.run([&] {
+            try {
+                office = std::make_unique<UnoOffice>();
+                std::vector<SheetSpec> sheets;
+                const QStringList names = {"Alpha", "Beta", "Total"};
+                for (int k = 1; k <= 3; ++k) {
+                    SheetSpec sheet{names[k - 1], {}, false, {}};
+                    for (int row = 1; row <= 8 * k; ++row)
+                        sheet.cells.push_back({row, 1, QStringLiteral("%1 row %2 WWWWWWWWWWWWWWWWWWWW").arg(names[k - 1]).arg(row)});
+                    sheets.push_back(sheet);
+                }
+                DocumentBuilder(*office).writeWorkbook(book, sheets);
+            } catch (const office::OfficeError& e) {
+                error = e.reason();
+            }
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        const QSet<QString> before = pdfsIn({m_out.path()});
+        const int jobsBefore = completedJobs();
+        Events events;
+        FakeWindow window(events);
+        FakeProgress progress(events);
+        FakeDialogs dialogs;
+        PanelJobServices services([] { return QString(); });
+        window.entries = {book};
+        window.opts.convert = false;
+        window.opts.print = true;
+        window.opts.output = OutputOption::Printer;
+        window.opts.printerName = kQueue;
+        PrintJobDriver driver(*office, thread, window, progress, services, dialogs);
+        const JobResult result = driver.run();
+        QCOMPARE(result.failed, QStringList{});
+
+        QDeadlineTimer deadline(90000);
+        while (completedJobs() - jobsBefore < 3 && !deadline.hasExpired())
+            QTest::qWait(300);
+        QCOMPARE(completedJobs() - jobsBefore, 3);
+        QTest::qWait(1000);
+        const QStringList printed = inJobOrder((pdfsIn({m_out.path()}) - before).values());
+        QCOMPARE(printed.size(), 3);
+        QList<qint64> ink;
+        for (const QString& pdf : printed) {
+            QCOMPARE(pageCount(pdf), 1);
+            ink << inkOf(pdf);
+        }
+        const QString figures = QStringLiteral("%1 %2 %3").arg(ink[0]).arg(ink[1]).arg(ink[2]);
+        QVERIFY2(ink[0] > 0 && ink[1] > ink[0] * 3 / 2 && ink[2] > ink[1] * 5 / 4, qPrintable(figures));
         for (const QString& pdf : printed)
             QFile::remove(pdf);
         thread.run([&] { office.reset(); });

@@ -9,6 +9,15 @@ using namespace quarrow::printjob;
 class TestSheetRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void uniqueOutputs()
+    {
+        const QSet<QString> taken{"/d/rep.pdf", "/d/rep (2).pdf", "/o/same.pdf"};
+        QCOMPARE(uniqueOutputPath("/d/new.pdf", taken), QStringLiteral("/d/new.pdf"));
+        QCOMPARE(uniqueOutputPath("/d/rep.pdf", taken), QStringLiteral("/d/rep (3).pdf"));
+        QCOMPARE(uniqueOutputPath("/o/same.pdf", taken), QStringLiteral("/o/same (2).pdf"));
+        QCOMPARE(uniqueOutputPath("", taken), QString());
+    }
+
     void paperCodes_data()
     {
         QTest::addColumn<QString>("text");
@@ -168,9 +177,11 @@ private Q_SLOTS:
         const QStringList lines = endText(many).split('\n');
         QCOMPARE(lines.size(), 22);
         QCOMPARE(lines.at(20), QStringLiteral("/f19.doc"));
-        QCOMPARE(lines.last(), QStringLiteral("……"));
+        QCOMPARE(lines.last(), QStringLiteral("……（共25个文件未能完成）"));
         QStringList twenty = many.mid(0, 20);
         QVERIFY(!endText(twenty).contains(QStringLiteral("……")));
+        QCOMPARE(endText({}, "note"), QStringLiteral("恭喜，全部打印/转换完成\nnote"));
+        QCOMPARE(endText({"/a.doc"}, "note"), QStringLiteral("打印/转换结束，以下文件未能完成：\n/a.doc\nnote"));
     }
 };
 

@@ -237,6 +237,34 @@ private Q_SLOTS:
         QCOMPARE(rig.dialogs.messages.size(), 1);
     }
 
+    // Presets are offered and chosen when the by-name way is ticked: after the first
+    // document's sheet names (those not among them), and without any document too.
+    void presetsReachTheNameLists()
+    {
+        Rig rig;
+        Panel& p = rig.panel;
+        rig.selection.appendPresets({{"P1", "Total", "P2"}, {"Total"}});
+        p.list3->clear();
+        p.list4->clear();
+        QTest::mouseClick(p.check1, Qt::LeftButton);
+        QCOMPARE(listTexts(p.list3), (QStringList{"P1", "Total", "P2"}));
+        QCOMPARE(listTexts(p.list4), QStringList{"Total"});
+        QCOMPARE(rig.dialogs.messages, QStringList{"没有选择文件,请重新选择"});
+
+        QTest::mouseClick(p.check1, Qt::LeftButton);
+        rig.office.putFile("/d/book.xls", testsupport::workbookOfTexts({{"a"}, {"b"}}));
+        p.list2->addItems({"/d/book.xls"});
+        rig.office.putFile("/d/named.xls", [] {
+            FakeWorkbook book = testsupport::workbookOfTexts({{"a"}, {"b"}});
+            book.sheets[1].name = "Total";
+            return book;
+        }());
+        p.list2->item(0)->setText("/d/named.xls");
+        QTest::mouseClick(p.check1, Qt::LeftButton);
+        QCOMPARE(listTexts(p.list3), (QStringList{"Sheet1", "Total", "P1", "P2"}));
+        QCOMPARE(listTexts(p.list4), QStringList{"Total"});
+    }
+
     // The listing shows every sheet (chart sheets too) and opens without updating
     // links; re-choosing shows worksheets only, opened with the defaults.
     void listingAndRechoosing()
@@ -291,7 +319,8 @@ private Q_SLOTS:
         Rig rig;
         rig.office.putFile("/p/info.xls", presetsBook({{"One", 0}, {"Two", 1}, {"", 0}, {"Four", 1}, {"Five", 0}}));
         rig.selection.loadPresets("/p/info.xls");
-        QCOMPARE(listTexts(rig.panel.list3), (QStringList{"One", "Two", "", "Four", "Five"}));
+        // A blank row is no preset.
+        QCOMPARE(listTexts(rig.panel.list3), (QStringList{"One", "Two", "Four", "Five"}));
         QCOMPARE(listTexts(rig.panel.list4), (QStringList{"Two", "Four"}));
         QCOMPARE(rig.officeLog("^excel\\.quit").size(), 1);
 
@@ -457,10 +486,10 @@ private Q_SLOTS:
         QCOMPARE(sheet.at(3, 3), CellValue(1.0));
         QVERIFY(isEmpty(sheet.at(11, 2)) && isEmpty(sheet.at(300, 2)));
         QCOMPARE(sheet.at(301, 2), CellValue(QStringLiteral("old301")));
-        // Read back: 10 new names, 290 empty ones and the 20 old ones.
+        // Read back: 10 new names and the 20 old ones; the 290 empty rows are no presets.
         const SheetPresets loaded = loadPresets(office, "/p/info.xls");
-        QCOMPARE(loaded.available.size(), 320);
-        QCOMPARE(loaded.available.at(150), QString());
+        QCOMPARE(loaded.available.size(), 30);
+        QCOMPARE(loaded.available.at(10), QStringLiteral("old301"));
         QCOMPARE(loaded.available.last(), QStringLiteral("old320"));
         QCOMPARE(loaded.chosen, QStringList{"new3"});
 

@@ -1,0 +1,338 @@
+#include "cli/cliprint.h"
+
+#include "cli/cliargs.h"
+#include "cli/clirun.h"
+#include "office/officethread.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/printers.h"
+#include "printjob/driver/printjobdriver.h"
+#include "printjob/outputpath.h"
+#include "printjob/pdfmerge.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace quarrow::cli {
+
+namespace {
+
+QString programName() { return QStringLiteral("quarrow-cli"); }
+
+constexpr int kSheetPositions = 301;
+
+// The window's main form stands in for nothing here: every entry is a selected one.
+class CommandWindow final : public printjob::JobWindow {
+public:
+    CommandWindow(printjob::JobOptions options, QStringList entries)
+        : m_options(std::move(options)), m_entries(std::move(entries)) {}
+    printjob::JobOptions options() override { return m_options; }
+    void minimize() override {}
+    void show() override {}
+    QStringList keepSelectedEntries() override { return m_entries; }
+    void selectEntry(int) override {}
+
+private:
+    printjob::JobOptions m_options;
+    QStringList m_entries;
+};
+
+// No progress window: the stop flag stays 0, the lines go nowhere.
+class CommandProgress final : public printjob::JobProgress {
+public:
+    void setPdfLabelsVisible(bool) override {}
+    void setPdfLabelText(const QString&) override {}
+    void resetBars() override {}
+    void setDocumentCount(int) override {}
+    void setDocumentNumber(int) override {}
+    void setCounterText(const QString&) override {}
+    void addLine(const QString&) override {}
+    void show() override {}
+    void hide() override {}
+    QWidget* dialogParent() override { return nullptr; }
+    int stopFlag() const override { return 0; }
+    void setStopFlag(int) override {}
+};
+
+// Messages of the job are the window's; the command reports on its own.
+class SilentDialogs final : public platform::Dialogs {
+public:
+    QStringList openFiles(QWidget*, const QString&) override { return {}; }
+    QString existingDirectory(QWidget*, const QString&) override { return {}; }
+    void message(QWidget*, const QString&) override {}
+    Answer question(QWidget*, const QString&) override { return Answer::No; }
+};
+
+// Outputs beside the sources or in --out; merges in a private work folder of the
+// command's own, so that the window's auto-save folder is never touched.
+class CommandServices final : public printjob::JobServices {
+public:
+    CommandServices(QString outFolder, QString workFolder)
+        : m_outFolder(std::move(outFolder)), m_work(std::move(workFolder)) {}
+    QString autoSaveFolder() const { return m_work + QStringLiteral("/autosave"); }
+
+    void setDefaultPrinter(const QString& name) override { platform::setDefaultPrinter(name); }
+    void clearAutoSave() override {}
+    QString outputPath(const QString& documentPath, int index, printjob::OutputOption option) override
+    {
+        return printjob::outputPath(documentPath, index, option, m_outFolder, autoSaveFolder());
+    }
+    Merged merge() override
+    {
+        printjob::PdfMerger::Options options{platform::programFolder(), m_work, autoSaveFolder()};
+        options.startDelay = std::chrono::milliseconds(0);
+        const printjob::PdfMerger::Result result = printjob::PdfMerger(options).merge();
+        const QFileInfo merged(result.mergedPath);
+        return {result.mergedPath, result.exitCode == 0 && merged.isFile() && merged.size() > 0};
+    }
+
+private:
+    QString m_outFolder;
+    QString m_work;
+};
+
+std::optional<QList<bool>> positionTicks(const QString& text)
+{
+    QList<int> positions;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < 1 || n > 32767)
+            return std::nullopt;
+        positions << n;
+    }
+    if (positions.isEmpty())
+        return std::nullopt;
+    const int last = *std::max_element(positions.begin(), positions.end());
+    QList<bool> ticks(std::max(kSheetPositions, last), false);
+    for (int n : positions)
+        ticks[n - 1] = true;
+    return ticks;
+}
+
+bool moveFile(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    if (QFile::rename(from, to))
+        return true;
+    return QFile::copy(from, to) && QFile::remove(from);
+}
+
+} // namespace
+
+bool isPrintCommand(const QString& firstArgument)
+{
+    return firstArgument == QLatin1String("convert") || firstArgument == QLatin1String("print");
+}
+
+QString printUsageText()
+{
+    return QStringLiteral(
+        "usage: quarrow-cli convert [OPTIONS] PATH...\n"
+        "       quarrow-cli print [--printer NAME] [OPTIONS] PATH...\n"
+        "\n"
+        "Converts every Excel, Word and PowerPoint document under the PATHs (files, or\n"
+        "folders searched as 'find' does) into PDF, or prints them.\n"
+        "\n"
+        "convert output:\n"
+        "  (default)           one PDF beside each document\n"
+        "  --out DIR           one PDF per document in DIR\n"
+        "  --merge FILE        all documents merged into the one PDF FILE, in order\n"
+        "print:\n"
+        "  --printer NAME      print on NAME (it becomes the default printer)\n"
+        "workbooks:\n"
+        "  --sheets all|N,M,...|names:A,B\n"
+        "                      every sheet (default), sheets at these positions, or\n"
+        "                      sheets whose name occurs in the joined names\n"
+        "  --paper A0..A5      paper size, applied with --fit-width / --fit-height\n"
+        "  --orientation portrait|landscape\n"
+        "  --fit-width         each sheet one page wide\n"
+        "  --fit-height        each sheet one page tall\n"
+        "\n"
+        "One line per document: OK or FAILED, the document and its PDF. Exit status 0\n"
+        "when every document came out, 1 when any did not, 2 on a usage error.\n");
+}
+
+ParsedPrintCommand parsePrintCommand(const QStringList& args)
+{
+    PrintCommand c;
+    c.print = args.value(0) == QLatin1String("print");
+    printjob::JobOptions& o = c.options;
+    o.convert = !c.print;
+    o.print = c.print;
+    o.output = c.print ? printjob::OutputOption::Printer : printjob::OutputOption::BesideSource;
+    o.allSheets = true;
+    o.positionTicks = QList<bool>(kSheetPositions, true);
+
+    auto fail = [](const QString& error) { return ParsedPrintCommand{std::nullopt, error}; };
+    bool onlyPaths = false;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (onlyPaths || !a.startsWith(QLatin1String("--"))) {
+            c.paths << a;
+            continue;
+        }
+        auto value = [&](QString* into) {
+            if (i + 1 >= args.size())
+                return false;
+            *into = args.at(++i);
+            return true;
+        };
+        QString v;
+        if (a == QLatin1String("--")) {
+            onlyPaths = true;
+        } else if (a == QLatin1String("--help")) {
+            c.help = true;
+        } else if (a == QLatin1String("--fit-width")) {
+            o.fitWide = true;
+        } else if (a == QLatin1String("--fit-height")) {
+            o.fitTall = true;
+        } else if (a == QLatin1String("--paper")) {
+            if (!value(&o.paperText))
+                return fail(QStringLiteral("--paper needs a paper size"));
+        } else if (a == QLatin1String("--orientation")) {
+            if (!value(&v))
+                return fail(QStringLiteral("--orientation needs portrait or landscape"));
+            if (v == QLatin1String("portrait"))
+                o.orientationText = QStringLiteral("纵向");
+            else if (v == QLatin1String("landscape"))
+                o.orientationText = QStringLiteral("横向");
+            else
+                return fail(QStringLiteral("--orientation takes portrait or landscape, not %1").arg(v));
+        } else if (a == QLatin1String("--sheets")) {
+            if (!value(&v))
+                return fail(QStringLiteral("--sheets needs all, positions or names:"));
+            if (v == QLatin1String("all")) {
+                o.byName = false;
+                o.allSheets = true;
+            } else if (v.startsWith(QLatin1String("names:"))) {
+                o.byName = true;
+                o.chosenNames = v.mid(6).split(QLatin1Char(','), Qt::SkipEmptyParts);
+                if (o.chosenNames.isEmpty())
+                    return fail(QStringLiteral("--sheets names: needs at least one name"));
+            } else if (const auto ticks = positionTicks(v)) {
+                o.byName = false;
+                o.allSheets = false;
+                o.positionTicks = *ticks;
+            } else {
+                return fail(QStringLiteral("--sheets takes all, N,M,... (from 1) or names:A,B, not %1").arg(v));
+            }
+        } else if (a == QLatin1String("--printer") && c.print) {
+            if (!value(&o.printerName) || o.printerName.isEmpty())
+                return fail(QStringLiteral("--printer needs a printer name"));
+        } else if (a == QLatin1String("--out") && !c.print) {
+            if (!value(&c.outFolder) || c.outFolder.isEmpty())
+                return fail(QStringLiteral("--out needs a folder"));
+            o.output = printjob::OutputOption::ChosenFolder;
+        } else if (a == QLatin1String("--merge") && !c.print) {
+            if (!value(&c.mergeFile) || c.mergeFile.isEmpty())
+                return fail(QStringLiteral("--merge needs a file name"));
+            o.output = printjob::OutputOption::Merge;
+        } else {
+            return fail(QStringLiteral("unknown option for %1: %2").arg(args.value(0), a));
+        }
+    }
+    if (!c.outFolder.isEmpty() && !c.mergeFile.isEmpty())
+        return fail(QStringLiteral("--out and --merge exclude each other"));
+    if (c.paths.isEmpty() && !c.help)
+        return fail(QStringLiteral("no files or folders given"));
+    return {c, {}};
+}
+
+int runPrintCommand(const QStringList& args, office::Office& office, QTextStream& out, QTextStream& err)
+{
+    const ParsedPrintCommand parsed = parsePrintCommand(args);
+    if (!parsed.command) {
+        // One line, as every usage error of the command line.
+        QString line = parsed.error;
+        line.replace(u'\n', u' ');
+        err << programName() << ": " << line << " (see quarrow-cli " << args.value(0) << " --help)\n";
+        err.flush();
+        return 2;
+    }
+    const PrintCommand& c = *parsed.command;
+    if (c.help) {
+        out << printUsageText();
+        out.flush();
+        return 0;
+    }
+
+    QString outFolder;
+    if (!c.outFolder.isEmpty()) {
+        const QFileInfo folder(c.outFolder);
+        if (!folder.isDir()) {
+            err << programName() << ": --out " << c.outFolder << ": no such folder\n";
+            err.flush();
+            return 2;
+        }
+        outFolder = QDir::cleanPath(folder.absoluteFilePath());
+    }
+    QString mergeFile;
+    if (!c.mergeFile.isEmpty()) {
+        const QFileInfo file(c.mergeFile);
+        if (!file.absoluteDir().exists()) {
+            err << programName() << ": --merge " << c.mergeFile << ": its folder does not exist\n";
+            err.flush();
+            return 2;
+        }
+        mergeFile = file.absoluteFilePath();
+    }
+
+    QStringList skipped;
+    const QStringList entries = expandPaths(c.paths, &skipped);
+    for (const QString& path : std::as_const(skipped))
+        err << programName() << ": skipping " << path << ": not an Excel, Word or PowerPoint file name\n";
+    err.flush();
+    if (entries.isEmpty()) {
+        err << programName() << ": no documents to " << (c.print ? "print" : "convert") << '\n';
+        err.flush();
+        return 1;
+    }
+
+    // Numbered PDFs of a merge and the merge script live in a private folder that
+    // goes away with the command.
+    QTemporaryDir work;
+    if (!work.isValid() || !QDir().mkpath(work.path() + QStringLiteral("/autosave"))) {
+        err << programName() << ": cannot make a temporary folder\n";
+        err.flush();
+        return 1;
+    }
+    CommandWindow window(c.options, entries);
+    CommandProgress progress;
+    CommandServices services(outFolder, work.path());
+    SilentDialogs dialogs;
+    office::OfficeThread thread;
+    printjob::PrintJobDriver driver(office, thread, window, progress, services, dialogs);
+    int done = 0;
+    int failed = 0;
+    driver.setDocumentDone([&](const QString& path, const QString& output, bool ok) {
+        ok ? ++done : ++failed;
+        out << (ok ? "OK" : "FAILED") << '\t' << path;
+        if (ok && !output.isEmpty() && c.mergeFile.isEmpty())
+            out << '\t' << output;
+        out << '\n';
+        out.flush();
+    });
+    const printjob::JobResult result = driver.run();
+
+    bool mergeFailed = false;
+    if (!c.mergeFile.isEmpty()) {
+        if (!result.mergedFile.isEmpty() && moveFile(result.mergedFile, mergeFile)) {
+            out << "MERGED\t" << mergeFile << '\n';
+        } else {
+            mergeFailed = true;
+            err << programName() << ": the merged PDF " << mergeFile << " could not be written\n";
+        }
+    }
+    out << entries.size() << (entries.size() == 1 ? " document: " : " documents: ") << done
+        << (c.print ? " printed, " : " converted, ") << failed << " failed\n";
+    out.flush();
+    err.flush();
+    return failed > 0 || mergeFailed ? 1 : 0;
+}
+
+} // namespace quarrow::cli
