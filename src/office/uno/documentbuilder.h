@@ -36,6 +36,8 @@ struct SheetSpec {
     // Sheets naming the same page style share it (as a new workbook's sheets do);
     // empty: the office's default page style, shared by all such sheets.
     QString pageStyle;
+    // A print area in A1 form ("A1:B2"); empty: none.
+    QString printArea;
     // Texts from A1 on, row by row (rows of equal length), written in one call: for
     // large sheets. cells are written after them.
     QList<QStringList> block;
@@ -45,8 +47,6 @@ struct SheetSpec {
     // column filterColumn (from 1) holds filterValue; 0: no filter.
     int filterColumn = 0;
     QString filterValue;
-    // A print area in A1 form ("A1:B2"); empty: none.
-    QString printArea;
 };
 
 // A stretch of a paragraph: plain or bold text, or a field.
