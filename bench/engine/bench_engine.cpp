@@ -19,6 +19,8 @@
 #include "office/uno/unobareloop.h"
 #include "office/uno/unooffice.h"
 
+#include "benchtiming.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,6 +37,9 @@
 using namespace quarrow;
 using namespace quarrow::office::uno;
 
+using quarrow::bench::median;
+using quarrow::bench::seconds;
+
 namespace {
 
 QTextStream out(stdout);
@@ -49,20 +54,6 @@ public:
     void append(const ResultRow&) override { ++rows; }
     int rows = 0;
 };
-
-double seconds(const std::function<void()>& fn)
-{
-    QElapsedTimer timer;
-    timer.start();
-    fn();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // One document of each format, a few pages each.
 void writeTemplates(DocumentBuilder& builder, const QString& dir)

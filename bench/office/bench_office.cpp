@@ -9,6 +9,8 @@
 #include "office/uno/unobareloop.h"
 #include "office/uno/unooffice.h"
 
+#include "benchtiming.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -22,23 +24,12 @@ using namespace quarrow;
 using namespace quarrow::office;
 using namespace quarrow::office::uno;
 
+using quarrow::bench::median;
+using quarrow::bench::seconds;
+
 namespace {
 
 QTextStream out(stdout);
-
-double seconds(const std::function<void()>& fn)
-{
-    QElapsedTimer t;
-    t.start();
-    fn();
-    return t.nsecsElapsed() / 1e9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 void makeDocuments(DocumentBuilder& b, const QString& ext, const QStringList& paths)
 {

@@ -10,6 +10,8 @@
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 
+#include "benchtiming.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,23 +26,12 @@ using namespace quarrow;
 using namespace quarrow::office;
 using namespace quarrow::office::uno;
 
+using quarrow::bench::median;
+using quarrow::bench::seconds;
+
 namespace {
 
 QTextStream out(stdout);
-
-double seconds(const std::function<void()>& fn)
-{
-    QElapsedTimer t;
-    t.start();
-    fn();
-    return t.nsecsElapsed() / 1e9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 WordFind findOf(const QString& text, const QString& with)
 {

@@ -1,0 +1,27 @@
+#pragma once
+
+// Timing helpers the benchmarks share: one measured call, and the median of runs.
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace quarrow::bench {
+
+inline double seconds(const std::function<void()>& fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace quarrow::bench
