@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/product.h"
 #include "app/program.h"
+#include "engine/officepool.h"
 #include "office/uno/unooffice.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
@@ -63,14 +64,18 @@ int main(int argc, char** argv)
     quarrow::platform::QtDialogs dialogs;
     // One private office process serves the whole window; it starts on first use
     // and ends with the program.
-    quarrow::office::uno::UnoOffice office;
-    quarrow::app::ProgramServices services{dialogs, office};
     // "quarrow.ini" of the data folder, overridden by the user's own ~/.config/quarrow/quarrow.ini.
     const quarrow::platform::ProgramSettings settings;
+    // A document that drives an office past [engine] memoryCeilingMB is given up.
+    quarrow::office::uno::UnoOfficeOptions officeOptions;
+    officeOptions.memoryCeilingBytes = quarrow::engine::memoryCeilingFrom(
+        [&settings](const QString& key, const QVariant& fallback) { return settings.value(key, fallback); });
+    quarrow::office::uno::UnoOffice office(officeOptions);
+    quarrow::app::ProgramServices services{dialogs, office};
     services.links = quarrow::app::LinkSettings::load(settings);
     // A run works on several documents at once, each worker with an office of its own;
     // The settings may say how many ([engine] workers=N, 1 = one at a time).
-    services.moreOffices = [] { return std::make_unique<quarrow::office::uno::UnoOffice>(); };
+    services.moreOffices = [officeOptions] { return std::make_unique<quarrow::office::uno::UnoOffice>(officeOptions); };
     services.workers = settings.value(QStringLiteral("engine/workers"), 0).toInt();
     // A find-and-replace run keeps each changed document's original in a run folder of
     // its own, unless [engine] backup=0.

@@ -144,6 +144,9 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
 
     engine::OfficePool pool({&office}, moreOffices);
     pool.setWorkerCount(options.jobs > 0 ? options.jobs : engine::defaultWorkerCount());
+    pool.setRecyclePolicy(environment.recycle);
+    if (environment.signals)
+        environment.signals->onFirstSignal([&pool] { pool.requestStop(); });
 
     ProgressLine progress(err, environment.errIsTerminal && !options.quiet, environment.terminalColumns);
     const KeywordPairs pairs(*sheet, options.mode);
@@ -168,6 +171,11 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
         err << programName() << ": the originals of " << backupRun->documentCount() << " changed document(s) are in "
             << backupRun->folder() << "; \"quarrow-cli restore\" puts them back\n";
         err.flush();
+    }
+    if (environment.signals) {
+        environment.signals->onFirstSignal({});
+        if (const int number = environment.signals->signalNumber())
+            return 128 + number;
     }
     return printer.failed() || listProblems ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/cliargs.h"
+#include "cli/clisignals.h"
 #include "cli/clibackup.h"
 #include "cli/rowprinter.h"
 #include "engine/officepool.h"
@@ -21,6 +22,10 @@ struct CliEnvironment {
     int terminalColumns = 80;
     // Where replace keeps the originals, and where runs / restore look.
     BackupSettings backups;
+    // Ctrl-C and kill stop the run (see clisignals.h); null: signals are not watched.
+    SignalStop* signals = nullptr;
+    // When each worker's office is ended and started afresh.
+    engine::RecyclePolicy recycle;
 };
 
 // The job list the window would build from these paths: a file stays as it is (made

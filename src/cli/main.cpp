@@ -15,6 +15,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread exists, so that every thread inherits the blocked signals.
+    quarrow::cli::SignalStop signals;
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -30,8 +32,16 @@ int main(int argc, char** argv)
         quarrow::platform::ProgramSettings().value(QStringLiteral("engine/backup"), true).toBool();
     // Office processes start with the first document each worker takes, so usage errors
     // and --help never start one. Each further worker of --jobs gets a process of its own.
-    quarrow::office::uno::UnoOffice office;
-    return quarrow::cli::runCli(app.arguments().mid(1), office, out, err, [] {
-        return std::unique_ptr<quarrow::office::Office>(std::make_unique<quarrow::office::uno::UnoOffice>());
+    environment.signals = &signals;
+    const quarrow::platform::ProgramSettings settings;
+    const auto lookup = [&settings](const QString& key, const QVariant& fallback) {
+        return settings.value(key, fallback);
+    };
+    environment.recycle = quarrow::engine::recyclePolicyFrom(lookup);
+    quarrow::office::uno::UnoOfficeOptions officeOptions;
+    officeOptions.memoryCeilingBytes = quarrow::engine::memoryCeilingFrom(lookup);
+    quarrow::office::uno::UnoOffice office(officeOptions);
+    return quarrow::cli::runCli(app.arguments().mid(1), office, out, err, [officeOptions] {
+        return std::unique_ptr<quarrow::office::Office>(std::make_unique<quarrow::office::uno::UnoOffice>(officeOptions));
     }, environment);
 }

@@ -7,14 +7,18 @@
 namespace quarrow::engine {
 
 void runJob(office::Office& office, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
-            ResultSink& sink, const ProgressCallback& progress, SaveGuard* saveGuard)
+            ResultSink& sink, const ProgressCallback& progress, SaveGuard* saveGuard, const BetweenEntries& between)
 {
     if (mode == RunMode::None || entries.isEmpty())
         return;
 
     std::unique_ptr<office::ExcelApplication> excel;
     const int count = int(entries.size());
+    int last = -1;
     for (int i = 0; i < count; ++i) {
+        if (i > 0 && between && !between(excel))
+            break;
+        last = i;
         if (progress)
             progress(i + 1, count);
         const QString& path = entries.at(i);
@@ -25,7 +29,7 @@ void runJob(office::Office& office, const QStringList& entries, RunMode mode, co
         if (isPowerPointPath(path))
             processPowerPointEntry(office, path, mode, keywords, sink, saveGuard);
     }
-    if (excel && isExcelPath(entries.last()))
+    if (excel && last >= 0 && isExcelPath(entries.at(last)))
         detail::guarded([&] { excel->quit(); });
 }
 

@@ -13,6 +13,10 @@ namespace quarrow::engine {
 
 // Progress of a run: value i + 1 of max = the number of entries, reported as entry i starts.
 using ProgressCallback = std::function<void(int value, int max)>;
+// Called on the run's thread before each entry but the first, with the Excel instance
+// kept across entries (it may quit and drop it, e.g. to recycle the office); false
+// ends the run there: no further entry is started.
+using BetweenEntries = std::function<bool(std::unique_ptr<office::ExcelApplication>& excel)>;
 
 // The find/replace run over a job list, synchronous and free of UI: each entry goes to
 // Excel, then Word, then PowerPoint as its type tests say; rows go to the sink in order.
@@ -22,6 +26,7 @@ using ProgressCallback = std::function<void(int value, int max)>;
 // of the list is an Excel entry, else released. saveGuard, when given, is told about every
 // save of a changed document (see SaveGuard).
 void runJob(office::Office& office, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
-            ResultSink& sink, const ProgressCallback& progress = {}, SaveGuard* saveGuard = nullptr);
+            ResultSink& sink, const ProgressCallback& progress = {}, SaveGuard* saveGuard = nullptr,
+            const BetweenEntries& between = {});
 
 } // namespace quarrow::engine

@@ -23,6 +23,21 @@ int defaultWorkerCount()
     return std::clamp(QThread::idealThreadCount(), 1, 4);
 }
 
+RecyclePolicy recyclePolicyFrom(const SettingLookup& lookup)
+{
+    RecyclePolicy policy;
+    policy.documents = std::max(0, lookup(QStringLiteral("engine/recycleDocuments"), policy.documents).toInt());
+    const qint64 mb = lookup(QStringLiteral("engine/recycleMemoryMB"), policy.memoryBytes >> 20).toLongLong();
+    policy.memoryBytes = std::max<qint64>(0, mb) << 20;
+    return policy;
+}
+
+qint64 memoryCeilingFrom(const SettingLookup& lookup)
+{
+    const qint64 mb = lookup(QStringLiteral("engine/memoryCeilingMB"), kDefaultMemoryCeiling >> 20).toLongLong();
+    return std::max<qint64>(0, mb) << 20;
+}
+
 QString sameFileKey(const QString& path)
 {
     const QFileInfo info(path);
@@ -82,6 +97,26 @@ public:
 
     // The Excel instance outlives its entry, within one run, as in the sequential run.
     std::unique_ptr<office::ExcelApplication> excel;
+    // Documents the current office process has served.
+    int documentsServed = 0;
+
+    // On the worker's thread, after an entry: a fresh office when the policy says so.
+    void afterEntry(const RecyclePolicy& policy)
+    {
+        office::Office* o = m_borrowed ? m_borrowed : m_owned.get();
+        if (!o)
+            return;
+        ++documentsServed;
+        const bool tooMany = policy.documents > 0 && documentsServed >= policy.documents;
+        const bool tooBig = policy.memoryBytes > 0 && o->memoryUse() > policy.memoryBytes;
+        if (!tooMany && !tooBig)
+            return;
+        if (excel)
+            detail::guarded([&] { excel->quit(); });
+        excel.reset();
+        detail::guarded([&] { o->recycle(); });
+        documentsServed = 0;
+    }
 
 private:
     void loop()
@@ -268,7 +303,12 @@ void OfficePool::runOnOneWorker(const QStringList& entries, RunMode mode, const 
         if (office::Office* office = w.office(&error)) {
             runJob(*office, entries, mode, keywords, forward, [&](int value, int maximum) {
                 state.push({RunState::Event::Progress, value, maximum, {}});
-            }, saveGuard);
+            }, saveGuard, [&](std::unique_ptr<office::ExcelApplication>& excel) {
+                w.excel = std::move(excel);
+                w.afterEntry(m_recycle);
+                excel = std::move(w.excel);
+                return !m_stop;
+            });
         } else {
             // As before there were several workers: without an office the run ends without rows.
             qWarning("quarrow: the find/replace run could not reach the office: %s", qPrintable(error));
@@ -330,13 +370,18 @@ void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode m
     worker(workers - 1); // every thread exists before any of them is handed the run
     for (int i = 0; i < workers; ++i) {
         Worker& w = worker(i);
-        w.post([&state, &w, &entries, mode, &keywords, saveGuard] {
+        w.post([this, &state, &w, &entries, mode, &keywords, saveGuard] {
             bool lastWasExcel = false;
             for (int previous = -1;;) {
                 int index = -1;
                 {
                     std::unique_lock lock(state.mutex);
                     state.workAvailable.wait(lock, [&] {
+                        if (m_stop) {
+                            // Idle workers wait for the end of the list, which a stop brings early.
+                            state.workAvailable.notify_all();
+                            return true;
+                        }
                         index = state.take(std::exchange(previous, -1));
                         return index >= 0 || state.allTaken();
                     });
@@ -352,6 +397,7 @@ void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode m
                     QString error;
                     office::Office* office = w.office(&error);
                     rows = processEntry(office, error, w.excel, path, mode, keywords, saveGuard);
+                    w.afterEntry(m_recycle);
                 }
                 lastWasExcel = isExcelPath(path);
                 {
@@ -401,6 +447,10 @@ void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode m
                 progress(finishedCount, count);
         }
     }
+    // A stopped run left entries untaken: the finished ones after them still report.
+    for (int i = nextToRelease; i < count; ++i)
+        for (const ResultRow& row : std::as_const(held[i]))
+            sink.append(row);
 }
 
 } // namespace quarrow::engine

@@ -2,6 +2,9 @@
 
 #include "engine/jobrun.h"
 
+#include <QVariant>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -43,6 +46,24 @@ QString sameFileKey(const QString& path);
 //
 // The pool is used from one thread at a time; sink and progress are called on the
 // thread that calls run(), which returns when every worker is done.
+// When a worker ends its office and starts a fresh one, between documents: after this
+// many documents, or once the office's resident memory passes memoryBytes (0: never).
+// An office slowly grows with every document it has loaded; a fresh one starts in
+// about a quarter of a second.
+struct RecyclePolicy {
+    int documents = 200;
+    qint64 memoryBytes = qint64(1024) * 1024 * 1024;
+};
+
+// The office limits from the settings file ([engine] recycleDocuments=N,
+// recycleMemoryMB=M, memoryCeilingMB=C; 0 turns one off). lookup("engine/key", fallback).
+using SettingLookup = std::function<QVariant(const QString& key, const QVariant& fallback)>;
+RecyclePolicy recyclePolicyFrom(const SettingLookup& lookup);
+// A load or call during which one office passes this many bytes is ended like one past
+// its time limit. Real documents stay far below; a zip bomb does not.
+inline constexpr qint64 kDefaultMemoryCeiling = qint64(2048) * 1024 * 1024;
+qint64 memoryCeilingFrom(const SettingLookup& lookup);
+
 class OfficePool {
 public:
     OfficePool(std::vector<office::Office*> borrowed, OfficeFactory factory);
@@ -55,6 +76,12 @@ public:
     int requestedWorkerCount() const { return m_requested; }
     // What a run may use: the request, limited to the borrowed offices without a factory.
     int usableWorkerCount() const;
+    void setRecyclePolicy(const RecyclePolicy& policy) { m_recycle = policy; }
+
+    // From any thread: the running run starts no further entry; what is being worked
+    // on is finished (saved whole) and its rows delivered; run() then returns.
+    void requestStop() { m_stop = true; }
+    bool stopRequested() const { return m_stop; }
 
     // saveGuard is shared by the workers: it must be safe to call from several threads.
     void run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, ResultSink& sink,
@@ -73,6 +100,8 @@ private:
     std::vector<office::Office*> m_borrowed;
     OfficeFactory m_factory;
     int m_requested = 1;
+    RecyclePolicy m_recycle;
+    std::atomic<bool> m_stop{false};
     std::vector<std::unique_ptr<Worker>> m_workers;
 };
 

@@ -244,6 +244,13 @@ public:
     virtual std::unique_ptr<ExcelApplication> startExcel() = 0;
     virtual std::unique_ptr<WordApplication> startWord() = 0;
     virtual std::unique_ptr<PowerPointApplication> startPowerPoint() = 0;
+
+    // Between documents, with every document closed: end the office process so that
+    // the next call starts a fresh one (memory given back). Nothing for a backend
+    // without a process of its own.
+    virtual void recycle() {}
+    // Resident memory of the office process in bytes; 0 when unknown or none runs.
+    virtual qint64 memoryUse() { return 0; }
 };
 
 } // namespace quarrow::office

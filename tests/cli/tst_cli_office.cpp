@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QDeadlineTimer>
+#include <QDir>
+
+#include <signal.h>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +108,68 @@ private Q_SLOTS:
                               "1," + doc + ",red->blue," + t("替换成功") + ",\r\n");
         QVERIFY(m_builder->readTextDocument(doc).body.contains("blue, and blue again"));
         QCOMPARE(m_builder->detectType(doc), typeBefore);
+    }
+
+    // Ctrl-C, kill and SIGKILL in the middle of a replace run: every document is either
+    // untouched or fully replaced, and nothing of ours stays beside them.
+    void interruptedReplace_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("status"); // -2: killed
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+        QTest::newRow("SIGKILL") << int(SIGKILL) << -2;
+    }
+
+    void interruptedReplace()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(int, status);
+        QTemporaryDir dir;
+        QStringList docs;
+        for (int i = 0; i < 8; ++i) {
+            TextDocumentSpec spec;
+            spec.body = QStringList{"red one", "red two"};
+            docs << dir.filePath(QStringLiteral("d%1.docx").arg(i));
+            m_builder->writeTextDocument(docs.last(), spec);
+        }
+        QStringList before;
+        for (const QString& doc : std::as_const(docs))
+            before << m_builder->readTextDocument(doc).body;
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", testHome());
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationDirPath() + "/quarrow-cli",
+                      QStringList{"replace", "--jobs", "2", "-r", "red=blue"} + docs);
+        QVERIFY(process.waitForStarted());
+        // Once the first rows are out, documents are being worked on.
+        QDeadlineTimer deadline(60000);
+        while (!process.readAllStandardOutput().contains('\n') && !deadline.hasExpired())
+            process.waitForReadyRead(100);
+        ::kill(pid_t(process.processId()), signalNumber);
+        QVERIFY(process.waitForFinished(60000));
+        if (status == -2)
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        else
+            QCOMPARE(process.exitCode(), status);
+
+        // The guards clean up after offices whose program is gone.
+        QTest::qWait(signalNumber == SIGKILL ? 3000 : 0);
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : left)
+            QVERIFY2(name.endsWith(QLatin1String(".docx")) && !name.startsWith(QLatin1String(".~lock")), qPrintable(name));
+        QCOMPARE(left.size(), docs.size());
+        int replaced = 0;
+        for (int i = 0; i < docs.size(); ++i) {
+            const QString body = m_builder->readTextDocument(docs[i]).body;
+            QString whole = before[i];
+            whole.replace(QStringLiteral("red"), QStringLiteral("blue"));
+            QVERIFY2(body == before[i] || body == whole, qPrintable(body));
+            replaced += body != before[i];
+        }
+        qInfo("%d of %d documents replaced before the stop", replaced, int(docs.size()));
     }
 
     // A replace keeps the original; runs lists the run; restore puts the bytes back, once.

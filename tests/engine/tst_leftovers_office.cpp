@@ -4,6 +4,7 @@
 
 #include "enginetesthelpers.h"
 #include "engine/jobrun.h"
+#include "engine/officepool.h"
 #include "officetestcase.h"
 
 #include <QDir>
@@ -181,6 +182,32 @@ private Q_SLOTS:
         QVERIFY(folderListing(folder).contains(QStringLiteral(".~lock.book.xlsx#")));
         book.close();
         QCOMPARE(folderListing(folder), before);
+    }
+
+    // An office ended and started afresh between documents changes no row.
+    void recyclingKeepsTheRows()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("recycle"));
+        QStringList paths = writeDocuments(folder);
+        paths << writeDocuments(folder + "/more");
+        const KeywordSheet keywords = findSheet({QString("needle"), QString("absent")});
+
+        OfficePool plain({m_office.get()}, {});
+        plain.setRecyclePolicy({0, 0});
+        RowList once;
+        const int startsBefore = m_office->startCount();
+        plain.run(paths, RunMode::Find, keywords, once);
+        QCOMPARE(m_office->startCount(), startsBefore);
+
+        OfficePool recycling({m_office.get()}, {});
+        recycling.setRecyclePolicy({2, 0});
+        RowList recycled;
+        recycling.run(paths, RunMode::Find, keywords, recycled);
+        // six documents: a fresh office after the second and after the fourth
+        QCOMPARE(m_office->startCount() - startsBefore, 2);
+        QCOMPARE(recycled.lines(), once.lines());
+        QCOMPARE(once.rows.size(), 6);
+        qInfo("office memory after the run: %lld MB", m_office->memoryUse() / (1024 * 1024));
     }
 };
 

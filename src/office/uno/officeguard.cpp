@@ -67,10 +67,12 @@ int stopOffice(pid_t pid)
 std::string g_profileUrl;
 std::vector<std::string> g_locked;
 
-void removeLocks()
+void removeLocks(pid_t office)
 {
-    for (const std::string& path : g_locked)
+    for (const std::string& path : g_locked) {
         quarrow::office::uno::leftovers::removeOwnLock(path, g_profileUrl);
+        quarrow::office::uno::leftovers::removeSaveTempsOf(office, path);
+    }
     g_locked.clear();
 }
 
@@ -185,7 +187,7 @@ int main(int argc, char** argv)
         int st = 0;
         const pid_t r = ::waitpid(office, &st, WNOHANG);
         if (r == office) {
-            removeLocks();
+            removeLocks(office);
             if (!controlOpen && !hold)
                 removeTree(profile);
             return statusCode(st);
@@ -195,7 +197,7 @@ int main(int argc, char** argv)
         if (!controlOpen) {
             if (!keep) {
                 const int code = stopOffice(office);
-                removeLocks();
+                removeLocks(office);
                 if (!hold)
                     removeTree(profile);
                 return code;

@@ -103,6 +103,29 @@ inline std::vector<std::string> openSaveTemps(pid_t pid)
     return found;
 }
 
+// The office names the temporary file of a save "lu" + its process id + random letters
+// + ".tmp", in the folder of the document: such a file beside a document our office
+// held is its own.
+inline void removeSaveTempsOf(pid_t pid, const std::string& documentPath)
+{
+    if (pid <= 0)
+        return;
+    const size_t slash = documentPath.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    const std::string folder = documentPath.substr(0, slash);
+    const std::string prefix = "lu" + std::to_string(int(pid));
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) == 0 && isSaveTempName(name.c_str()))
+            ::unlink((folder + "/" + name).c_str());
+    }
+    ::closedir(dir);
+}
+
 // Kills the office (its whole process group) and removes the save temporaries it held
 // open. SIGSTOP first: a stopped process opens and renames nothing.
 inline void killAndRemoveTemps(pid_t pid)

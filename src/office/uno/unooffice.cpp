@@ -31,6 +31,16 @@ std::unique_ptr<PowerPointApplication> UnoOffice::startPowerPoint()
     return std::make_unique<UnoPowerPointApplication>(m_session);
 }
 
+void UnoOffice::recycle()
+{
+    m_session->recycle();
+}
+
+qint64 UnoOffice::memoryUse()
+{
+    return m_session->memoryUse();
+}
+
 void UnoOffice::start()
 {
     m_session->ensureStarted();

@@ -50,6 +50,8 @@ public:
     std::unique_ptr<ExcelApplication> startExcel() override;
     std::unique_ptr<WordApplication> startWord() override;
     std::unique_ptr<PowerPointApplication> startPowerPoint() override;
+    void recycle() override;
+    qint64 memoryUse() override;
 
     // Starts the office process now instead of on the first call.
     void start();

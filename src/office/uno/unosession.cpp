@@ -615,6 +615,11 @@ void UnoSession::killProcess()
 void UnoSession::dropDeadProcess()
 {
     killProcess();
+    pid_t pid = 0;
+    {
+        std::lock_guard lock(m_processMutex);
+        pid = m_pid;
+    }
     std::thread launcher = takeLauncher();
     // The office is dead or dying: its guard may go too, leaving the profile to us.
     sendControl("hold\n");
@@ -623,8 +628,10 @@ void UnoSession::dropDeadProcess()
         launcher.join();
     forgetConnection();
     const std::string ours = profileUrl().toStdString();
-    for (const QString& path : std::as_const(m_openPaths))
+    for (const QString& path : std::as_const(m_openPaths)) {
         leftovers::removeOwnLock(QFile::encodeName(path).toStdString(), ours);
+        leftovers::removeSaveTempsOf(pid, QFile::encodeName(path).toStdString());
+    }
     m_openPaths.clear();
 }
 

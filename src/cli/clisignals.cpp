@@ -1,0 +1,67 @@
+#include "cli/clisignals.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace quarrow::cli {
+
+namespace {
+
+// SIGUSR2 only wakes the waiting thread to end it.
+sigset_t watchedSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGUSR2);
+    return set;
+}
+
+} // namespace
+
+SignalStop::SignalStop()
+{
+    const sigset_t set = watchedSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    m_thread = std::thread([this] { waitLoop(); });
+}
+
+SignalStop::~SignalStop()
+{
+    ::pthread_kill(m_thread.native_handle(), SIGUSR2);
+    m_thread.join();
+}
+
+void SignalStop::onFirstSignal(std::function<void()> stop)
+{
+    std::lock_guard lock(m_mutex);
+    m_stop = std::move(stop);
+    if (m_signal.load() != 0 && m_stop)
+        m_stop();
+}
+
+void SignalStop::waitLoop()
+{
+    const sigset_t set = watchedSignals();
+    for (;;) {
+        int number = 0;
+        if (::sigwait(&set, &number) != 0)
+            continue;
+        if (number == SIGUSR2)
+            return;
+        if (m_signal.load() != 0) {
+            // The second one: at once. Leaving closes the guards' sockets, and they
+            // clean up after the offices.
+            ::_exit(128 + number);
+        }
+        m_signal = number;
+        std::lock_guard lock(m_mutex);
+        if (m_stop)
+            m_stop();
+    }
+}
+
+} // namespace quarrow::cli
