@@ -1,0 +1,171 @@
+#include "index/matching.h"
+
+#include <QTest>
+
+using namespace quarrow::index;
+
+Q_DECLARE_METATYPE(quarrow::index::Answer)
+
+namespace {
+
+RecordedText excel(const QStringList& texts, const QStringList& formulas = {}, const QStringList& numbers = {})
+{
+    RecordedText t;
+    t.kind = TextKind::Excel;
+    t.sheets.append({texts, formulas, numbers});
+    return t;
+}
+
+} // namespace
+
+class TestIndexMatching : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void excelRules_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("formulas");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<Answer>("expected");
+        const QStringList none;
+        QTest::newRow("part of a cell, any case") << QStringList{"xABCx"} << none << none << "abc" << Answer::Yes;
+        QTest::newRow("absent") << QStringList{"abc", "def"} << none << none << "xyz" << Answer::No;
+        QTest::newRow("never across cells") << QStringList{"ab", "cd"} << none << none << "bc" << Answer::No;
+        QTest::newRow("star") << QStringList{"abbbc"} << none << none << "a*c" << Answer::Yes;
+        QTest::newRow("star, absent") << QStringList{"cba"} << none << none << "a*c" << Answer::No;
+        QTest::newRow("question mark") << QStringList{"zabcz"} << none << none << "a?c" << Answer::Yes;
+        QTest::newRow("question mark needs one character") << QStringList{"ac"} << none << none << "a?c"
+                                                           << Answer::Unsure;
+        QTest::newRow("question mark, one code point") << QStringList{QString::fromUtf8("a\U0001F600c")} << none
+                                                       << none << "a?c" << Answer::Yes;
+        QTest::newRow("escaped star") << QStringList{"a*b"} << none << none << "a~*b" << Answer::Yes;
+        QTest::newRow("escaped star is no wildcard") << QStringList{"axb"} << none << none << "a~*b" << Answer::No;
+        QTest::newRow("escaped tilde") << QStringList{"a~b"} << none << none << "a~~b" << Answer::Yes;
+        QTest::newRow("other tilde is itself") << QStringList{"a~xb"} << none << none << "~x" << Answer::Yes;
+        QTest::newRow("backslash is itself") << QStringList{"a\\b"} << none << none << "\\" << Answer::Yes;
+        QTest::newRow("full width may be folded") << QStringList{QString::fromUtf8("ＡＢＣ")} << none << none
+                                                  << "abc" << Answer::Unsure;
+        QTest::newRow("sharp s may be folded") << QStringList{"STRASSE"} << none << none
+                                               << QString::fromUtf8("straße") << Answer::Unsure;
+        QTest::newRow("Chinese") << QStringList{QString::fromUtf8("中华人民共和国")} << none << none
+                                 << QString::fromUtf8("人民") << Answer::Yes;
+        QTest::newRow("Chinese, absent") << QStringList{QString::fromUtf8("中华人民")} << none << none
+                                         << QString::fromUtf8("共和") << Answer::No;
+        QTest::newRow("blank") << QStringList{"a b"} << none << none << " " << Answer::Yes;
+        QTest::newRow("blank, maybe ignored") << QStringList{"ab"} << none << none << " " << Answer::Unsure;
+        QTest::newRow("only wildcards") << QStringList{"x"} << none << none << "*" << Answer::Yes;
+        QTest::newRow("empty keyword") << QStringList{"x"} << none << none << "" << Answer::No;
+        QTest::newRow("empty sheet") << none << none << none << "abc" << Answer::No;
+        QTest::newRow("line break in keyword") << QStringList{"a\nb"} << none << none << "a\nb" << Answer::Unsure;
+        QTest::newRow("numbers are typed in forms not recorded") << QStringList{"x"} << none << QStringList{"12.5"}
+                                                                 << "12.5" << Answer::Unsure;
+        QTest::newRow("ideographs rule numbers out") << QStringList{"x"} << none << QStringList{"12.5"}
+                                                     << QString::fromUtf8("金额") << Answer::No;
+        QTest::newRow("date words do not") << QStringList{"x"} << none << QStringList{"46373"}
+                                           << QString::fromUtf8("年") << Answer::Unsure;
+        QTest::newRow("a text hit needs no number") << QStringList{"12.5 kg"} << none << QStringList{"3"} << "12.5"
+                                                    << Answer::Yes;
+        QTest::newRow("formula names may differ") << none << QStringList{"=SUM(A1:A2)"} << none << "sum"
+                                                  << Answer::Unsure;
+        QTest::newRow("formula literal") << none << QStringList{QString::fromUtf8("=\"中文\"&A1")} << none
+                                         << QString::fromUtf8("中文") << Answer::Yes;
+        QTest::newRow("formula without the characters") << none << QStringList{QString::fromUtf8("=\"中文\"")}
+                                                        << none << QString::fromUtf8("英文") << Answer::No;
+        QTest::newRow("formula, mixed keyword ruled out") << none << QStringList{"=A1"} << none
+                                                          << QString::fromUtf8("a中") << Answer::No;
+    }
+    void excelRules()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, formulas);
+        QFETCH(QStringList, numbers);
+        QFETCH(QString, keyword);
+        QFETCH(Answer, expected);
+        const Matcher m(excel(texts, formulas, numbers));
+        QCOMPARE(m.excelSheet(0, keyword), expected);
+        QCOMPARE(m.document(keyword), expected);
+    }
+
+    void excelFirstCertainSheetDecides()
+    {
+        RecordedText t;
+        t.kind = TextKind::Excel;
+        t.sheets.append({{"x"}, {}, {"1"}});   // unsure for digits
+        t.sheets.append({{"a12b"}, {}, {}});   // certain hit
+        const Matcher m(t);
+        QCOMPARE(m.excelSheet(0, "12"), Answer::Unsure);
+        QCOMPARE(m.excelSheet(1, "12"), Answer::Yes);
+        QCOMPARE(m.document("12"), Answer::Yes);
+        QCOMPARE(m.excelSheet(2, "12"), Answer::Unsure); // no such sheet recorded
+    }
+
+    void longKeywords()
+    {
+        const QString keyword = QString(4000, QLatin1Char('k'));
+        const Matcher shortText(excel({"kkk"}));
+        QCOMPARE(shortText.document(keyword), Answer::No);
+        const Matcher longText(excel({"x" + keyword + "x"}));
+        QCOMPARE(longText.document(keyword.toUpper()), Answer::Yes);
+        QCOMPARE(longText.document(keyword + "*?"), Answer::Yes);
+    }
+
+    void brokenKeywords()
+    {
+        const QString lone = QString(QChar(0xD800));
+        const Matcher m(excel({"abc"}));
+        QCOMPARE(m.document(lone), Answer::Unsure);
+        RecordedText w;
+        w.kind = TextKind::Word;
+        w.paragraphs = {"abc"};
+        QCOMPARE(Matcher(w).document(lone), Answer::Unsure);
+    }
+
+    void wordRules_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<Answer>("expected");
+        QTest::newRow("any case") << "hello" << Answer::Yes;
+        QTest::newRow("part of a word") << "ell" << Answer::Yes;
+        QTest::newRow("absent") << "bye" << Answer::No;
+        QTest::newRow("never across paragraphs") << QString::fromUtf8("world第二") << Answer::No;
+        QTest::newRow("full width may differ") << QString::fromUtf8("ｈｅｌｌｏ") << Answer::Unsure;
+        QTest::newRow("Chinese") << QString::fromUtf8("二段") << Answer::Yes;
+        QTest::newRow("wildcards are text") << "h*o" << Answer::No;
+        QTest::newRow("blank") << " " << Answer::Yes;
+        QTest::newRow("number") << "42" << Answer::Yes;
+        QTest::newRow("paragraph break") << "World\n" << Answer::Unsure;
+    }
+    void wordRules()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(Answer, expected);
+        RecordedText t;
+        t.kind = TextKind::Word;
+        t.paragraphs = {"Hello World", QString::fromUtf8("第二段 42")};
+        QCOMPARE(Matcher(t).document(keyword), expected);
+    }
+
+    void powerPointIsExact()
+    {
+        RecordedText t;
+        t.kind = TextKind::PowerPoint;
+        t.slides = {{{false, {}}, {true, "xABCx"}}, {{false, {}}}};
+        const Matcher m(t);
+        QCOMPARE(m.document("abc"), Answer::No);
+        QCOMPARE(m.document("ABC"), Answer::Yes);
+        QCOMPARE(m.document(QString::fromUtf8("ＡＢＣ")), Answer::No);
+    }
+
+    void loadedRecordingsRoundTrip()
+    {
+        RecordedText t = excel({"a", QString::fromUtf8("中")}, {"=1"}, {"2"});
+        t.paragraphs = {"p"};
+        t.slides = {{{true, "s"}}};
+        QCOMPARE(deserialize(serialize(t)), std::optional<RecordedText>(t));
+        QVERIFY(!deserialize(QByteArray("not a recording")));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestIndexMatching)
+#include "tst_indexmatching.moc"
