@@ -6,6 +6,7 @@
 #include "app/product.h"
 #include "app/program.h"
 #include "engine/officepool.h"
+#include "index/indexconfig.h"
 #include "office/uno/unooffice.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv)
     // its own, unless [engine] backup=0.
     if (settings.value(QStringLiteral("engine/backup"), true).toBool())
         services.backupFolder = quarrow::platform::workFolder() + QStringLiteral("/backup");
+    // Unchanged documents are answered from the index of searched text ([index] in the settings).
+    services.index = quarrow::index::openConfiguredIndex(quarrow::index::readIndexConfig(settings));
 
     quarrow::app::Program program(std::move(services));
     program.window().show();

@@ -27,6 +27,7 @@ Program::Program(ProgramServices services)
     if (m_services.moreOffices && m_services.workers > 0)
         m_runner->setWorkerCount(m_services.workers);
     m_runner->setBackupFolder(m_services.backupFolder);
+    m_runner->setIndex(m_services.index);
     MainWindowServices windowServices{m_services.dialogs};
     windowServices.links = m_services.links;
     windowServices.openExternal = m_services.openExternal;

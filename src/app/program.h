@@ -27,6 +27,10 @@ class SheetSelection;
 class PrintJobButton;
 }
 
+namespace quarrow::index {
+class IndexStore;
+}
+
 namespace quarrow::app {
 
 class MainWindow;
@@ -56,6 +60,8 @@ struct ProgramServices {
     // Where find-and-replace runs keep the originals of the documents they change; empty:
     // no backups. The program sets the work folder's "backup" unless its settings say no.
     QString backupFolder = {};
+    // The index of searched text find/replace runs answer from; none: every document is opened.
+    std::shared_ptr<index::IndexStore> index = {};
 };
 
 // The composition root of the window program: the main window with every panel

@@ -28,6 +28,7 @@ QString usageText()
         "       quarrow-cli runs\n"
         "       quarrow-cli restore [RUN]\n"
         "       quarrow-cli convert|print [OPTION]... PATH...   (see quarrow-cli convert --help)\n"
+        "       quarrow-cli index --verify [-k TEXT]... PATH...\n"
         "       quarrow-cli --help | --version\n"
         "\n"
         "Finds keywords in Excel, Word and PowerPoint documents, or replaces them and saves\n"
@@ -51,10 +52,15 @@ QString usageText()
         "  --no-backup      replace without keeping the originals (by default each changed\n"
         "                   document's original is copied, before its first save, into a\n"
         "                   run folder under ~/trellin/backup)\n"
+        "  --no-index       open every document in the office; without it, documents that\n"
+        "                   have not changed since they were last searched are answered\n"
+        "                   from the index of searched text (in the user's cache folder)\n"
         "  -q, --quiet      no progress line (it is shown on stderr only when stderr is a\n"
         "                   terminal)\n"
         "  -h, --help       this text\n"
         "  -V, --version    the version\n"
+        "  index --verify   read the documents again through the office and report any\n"
+        "                   difference from what the index holds (with -k: its answers)\n"
         "\n"
         "PATH is a document or a folder; a folder is searched with its subfolders for\n"
         "*.xls, *.doc and *.ppt names (which include .xlsx, .docx and .pptx). The job list\n"
@@ -163,6 +169,8 @@ ParsedArguments parseArguments(const QStringList& args)
             if (options.mode != RunMode::Replace)
                 return failure(QStringLiteral("--no-backup belongs to replace"));
             options.backup = false;
+        } else if (arg == QStringLiteral("--no-index")) {
+            options.noIndex = true;
         } else if (arg == QStringLiteral("--csv")) {
             options.csv = true;
         } else if (arg == QStringLiteral("--json")) {

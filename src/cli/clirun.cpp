@@ -1,15 +1,18 @@
 #include "cli/clirun.h"
 
 #include "backup/backuprun.h"
+#include "cli/cliindex.h"
 #include "cli/cliprint.h"
 #include "cli/filelist.h"
 #include "cli/progressline.h"
 #include "cli/rowprinter.h"
 #include "engine/saveguard.h"
 #include "engine/typetest.h"
+#include "index/indexconfig.h"
 #include "joblist/joblist.h"
 #include "keywords/keywordexchange.h"
 #include "keywords/sheetkind.h"
+#include "platform/programsettings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +81,8 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
         return runBackupCommand(args, environment.backups, out, err);
     if (!args.isEmpty() && isPrintCommand(args.first()))
         return runPrintCommand(args, office, out, err);
+    if (!args.isEmpty() && args.first() == QStringLiteral("index"))
+        return runIndexCommand(args.mid(1), office, out, err);
     const ParsedArguments parsed = parseArguments(args);
     if (!parsed.options) {
         err << usageErrorLine(parsed.error);
@@ -147,6 +152,9 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
     pool.setRecyclePolicy(environment.recycle);
     if (environment.signals)
         environment.signals->onFirstSignal([&pool] { pool.requestStop(); });
+
+    if (!options.noIndex)
+        pool.setIndex(index::openConfiguredIndex(index::readIndexConfig(platform::ProgramSettings())));
 
     ProgressLine progress(err, environment.errIsTerminal && !options.quiet, environment.terminalColumns);
     const KeywordPairs pairs(*sheet, options.mode);

@@ -1,16 +1,20 @@
 #include "engine/jobrun.h"
 
 #include "engine/documentrows.h"
+#include "engine/indexuse.h"
 #include "engine/procedures.h"
 #include "engine/typetest.h"
 
 namespace quarrow::engine {
 
-void runJob(office::Office& office, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
-            ResultSink& sink, const ProgressCallback& progress, SaveGuard* saveGuard, const BetweenEntries& between)
+void runJob(office::Office& officeIn, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
+            ResultSink& sink, const ProgressCallback& progress, SaveGuard* saveGuard, const BetweenEntries& between,
+            index::IndexStore* index)
 {
     if (mode == RunMode::None || entries.isEmpty())
         return;
+    IndexedRun indexed(officeIn, index, index ? runKeywords(keywords, mode) : index::RunKeywords{}, mode);
+    office::Office& office = indexed.office();
 
     std::unique_ptr<office::ExcelApplication> excel;
     const int count = int(entries.size());

@@ -9,6 +9,10 @@
 
 #include <functional>
 
+namespace quarrow::index {
+class IndexStore;
+}
+
 namespace quarrow::engine {
 
 // Progress of a run: value i + 1 of max = the number of entries, reported as entry i starts.
@@ -24,9 +28,10 @@ using BetweenEntries = std::function<bool(std::unique_ptr<office::ExcelApplicati
 // RunMode::None (a run from the page "关于") do nothing at all: no document is opened.
 // One Excel instance is started per Excel entry; the last one is quit when the last entry
 // of the list is an Excel entry, else released. saveGuard, when given, is told about every
-// save of a changed document (see SaveGuard).
+// save of a changed document (see SaveGuard). With an index, unchanged documents are
+// answered from it and the others recorded as they are searched (the rows stay the same).
 void runJob(office::Office& office, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
             ResultSink& sink, const ProgressCallback& progress = {}, SaveGuard* saveGuard = nullptr,
-            const BetweenEntries& between = {});
+            const BetweenEntries& between = {}, index::IndexStore* index = nullptr);
 
 } // namespace quarrow::engine

@@ -24,11 +24,12 @@ private:
 } // namespace
 
 void JobRunnerWorker::run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, int workers,
-                          const QString& backupFolder)
+                          const QString& backupFolder, const std::shared_ptr<index::IndexStore>& index)
 {
     if (m_pool) {
         try {
             m_pool->setWorkerCount(workers);
+            m_pool->setIndex(index);
             SignalSink sink(*this);
             // One run folder per find-and-replace run, made when its first document is kept.
             std::optional<backup::BackupRun> backups;
@@ -113,8 +114,8 @@ bool JobRunner::start(const QStringList& entries, RunMode mode, const KeywordShe
     const QString backupFolder = m_backupFolder;
     QMetaObject::invokeMethod(
         worker,
-        [worker, entries, mode, keywords, workers, backupFolder] {
-            worker->run(entries, mode, keywords, workers, backupFolder);
+        [worker, entries, mode, keywords, workers, backupFolder, index = m_index] {
+            worker->run(entries, mode, keywords, workers, backupFolder, index);
         },
         Qt::QueuedConnection);
     return true;

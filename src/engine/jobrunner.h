@@ -47,6 +47,8 @@ public:
     // run folder each, see backup::BackupRun), from the next start() on; empty: no backups.
     void setBackupFolder(const QString& folder) { m_backupFolder = folder; }
     QString backupFolder() const { return m_backupFolder; }
+    // The index of searched text, from the next start() on; none: every document is opened.
+    void setIndex(std::shared_ptr<index::IndexStore> index) { m_index = std::move(index); }
 
     // Starts a run over a copy of the entries and the keyword sheet. Emits rowsCleared()
     // before returning; progressChanged(), rowReady() and finished() follow from the event
@@ -69,6 +71,7 @@ private:
     bool m_running = false;
     int m_workerCount = defaultWorkerCount();
     QString m_backupFolder;
+    std::shared_ptr<index::IndexStore> m_index;
 };
 
 } // namespace quarrow::engine

@@ -23,7 +23,7 @@ public:
     // On the runner's thread.
     // backupFolder empty: no backups.
     void run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, int workers,
-             const QString& backupFolder);
+             const QString& backupFolder, const std::shared_ptr<index::IndexStore>& index);
     void releaseOffice() { m_pool.reset(); }
 
 Q_SIGNALS:

@@ -1,6 +1,7 @@
 #include "engine/officepool.h"
 
 #include "engine/documentrows.h"
+#include "engine/indexuse.h"
 #include "engine/procedures.h"
 #include "engine/typetest.h"
 
@@ -301,14 +302,17 @@ void OfficePool::runOnOneWorker(const QStringList& entries, RunMode mode, const 
         } forward(state);
         QString error;
         if (office::Office* office = w.office(&error)) {
-            runJob(*office, entries, mode, keywords, forward, [&](int value, int maximum) {
-                state.push({RunState::Event::Progress, value, maximum, {}});
-            }, saveGuard, [&](std::unique_ptr<office::ExcelApplication>& excel) {
-                w.excel = std::move(excel);
-                w.afterEntry(m_recycle);
-                excel = std::move(w.excel);
-                return !m_stop;
-            });
+            runJob(
+                *office, entries, mode, keywords, forward,
+                [&](int value, int maximum) { state.push({RunState::Event::Progress, value, maximum, {}}); },
+                saveGuard,
+                [&](std::unique_ptr<office::ExcelApplication>& excel) {
+                    w.excel = std::move(excel);
+                    w.afterEntry(m_recycle);
+                    excel = std::move(w.excel);
+                    return !m_stop;
+                },
+                m_index.get());
         } else {
             // As before there were several workers: without an office the run ends without rows.
             qWarning("quarrow: the find/replace run could not reach the office: %s", qPrintable(error));
@@ -367,11 +371,15 @@ void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode m
     RunState state;
     state.setUp(entries);
 
+    index::IndexStore* const store = m_index.get();
+    const index::RunKeywords indexKeywords = store ? runKeywords(keywords, mode) : index::RunKeywords{};
     worker(workers - 1); // every thread exists before any of them is handed the run
     for (int i = 0; i < workers; ++i) {
         Worker& w = worker(i);
-        w.post([this, &state, &w, &entries, mode, &keywords, saveGuard] {
+        w.post([this, &state, &w, &entries, mode, &keywords, saveGuard, store, &indexKeywords] {
             bool lastWasExcel = false;
+            // Made with the worker's office, for the whole run: its Excel instance outlives entries.
+            std::optional<IndexedRun> indexed;
             for (int previous = -1;;) {
                 int index = -1;
                 {
@@ -396,6 +404,10 @@ void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode m
                 if (isExcelPath(path) || isWordPath(path) || isPowerPointPath(path)) {
                     QString error;
                     office::Office* office = w.office(&error);
+                    if (office && !indexed)
+                        indexed.emplace(*office, store, indexKeywords, mode);
+                    if (office)
+                        office = &indexed->office();
                     rows = processEntry(office, error, w.excel, path, mode, keywords, saveGuard);
                     w.afterEntry(m_recycle);
                 }

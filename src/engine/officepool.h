@@ -87,6 +87,9 @@ public:
     void run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, ResultSink& sink,
              const ProgressCallback& progress = {}, SaveGuard* saveGuard = nullptr);
 
+    // The index of searched text the next runs use, or none.
+    void setIndex(std::shared_ptr<index::IndexStore> index) { m_index = std::move(index); }
+
 private:
     class Worker;
     struct RunState;
@@ -102,6 +105,7 @@ private:
     int m_requested = 1;
     RecyclePolicy m_recycle;
     std::atomic<bool> m_stop{false};
+    std::shared_ptr<index::IndexStore> m_index;
     std::vector<std::unique_ptr<Worker>> m_workers;
 };
 

@@ -311,6 +311,11 @@ Answer Matcher::excelSheet(int sheet, const QString& keyword) const
             result = Answer::Unsure;
     }
 
+    // A text cell that reads like a number may be compared with a leading apostrophe, as
+    // the office shows it for editing.
+    if (result == Answer::No && keyword.contains(QLatin1Char('\'')) && !texts.strict.isEmpty())
+        result = Answer::Unsure;
+
     // Numbers: compared in their input form (dates as typed, percentages, booleans),
     // which the recording does not hold; only a character no number can show rules them out.
     if (!m_text.sheets.at(sheet).numbers.isEmpty() && result == Answer::No) {

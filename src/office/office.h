@@ -14,6 +14,7 @@
 #include "office/officeerror.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -49,6 +50,15 @@ public:
     virtual void setPaperSize(int code) = 0;
 };
 
+// A worksheet's used cells as Find compares them (for the index of searched text): text
+// cells as they stand, formula cells in the office's English notation, number cells
+// (dates and booleans included) in general notation. Empty cells are left out.
+struct SearchedCells {
+    QStringList texts;
+    QStringList formulas;
+    QStringList numbers;
+};
+
 class Worksheet {
 public:
     virtual ~Worksheet() = default;
@@ -76,6 +86,8 @@ public:
     virtual void clearRange(const QString& a1Range) = 0;
     virtual PageSetup& pageSetup() = 0;
     virtual void printOut() = 0;
+    // The used area's cells in few round trips. Backends that cannot tell fail.
+    virtual SearchedCells searchedCells() { throw OfficeError(QStringLiteral("cell texts not available")); }
 };
 
 enum class ExcelOpen {
@@ -158,6 +170,9 @@ public:
     virtual void close() = 0;
     virtual void saveAs(const QString& path, WordFormat format) = 0;
     virtual void printOut() = 0;
+    // The main text as execute() searches it (body and body tables, field results as
+    // shown), split at paragraph and line breaks. Backends that cannot tell fail.
+    virtual QStringList mainText() { throw OfficeError(QStringLiteral("main text not available")); }
 };
 
 class WordApplication {

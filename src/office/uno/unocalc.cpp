@@ -19,6 +19,8 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/style/XStyle.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
@@ -417,6 +419,38 @@ bool UnoWorksheet::find(const CellValue& what)
         if (!searchable.is())
             return false; // no cell holds even the literal part of the keyword
         return searchable->findFirst(excelSearch(m_book.search(), searchable, text)).is();
+    });
+}
+
+SearchedCells UnoWorksheet::searchedCells()
+{
+    return call(QStringLiteral("UsedRange.Cells"), [&] {
+        // Two calls for the whole used area: values tell text from numbers, formulas tell
+        // formulas from constants.
+        const auto cursor = usedAreaCursor(m_sheet);
+        const auto data = Reference<css::sheet::XCellRangeData>(cursor, UNO_QUERY_THROW)->getDataArray();
+        const auto formulas = Reference<css::sheet::XCellRangeFormula>(cursor, UNO_QUERY_THROW)->getFormulaArray();
+        SearchedCells cells;
+        for (sal_Int32 r = 0; r < data.getLength() && r < formulas.getLength(); ++r) {
+            const auto& values = data[r];
+            const auto& texts = formulas[r];
+            for (sal_Int32 c = 0; c < values.getLength() && c < texts.getLength(); ++c) {
+                const OUString& formula = texts[c];
+                OUString text;
+                const bool isText = (values[c] >>= text);
+                if (formula.isEmpty() && (!isText || text.isEmpty()))
+                    continue; // empty cell
+                // A formula, or text that reads like one: left to the office's own notation.
+                if (formula.startsWith("=") || formula.startsWith("{")) {
+                    cells.formulas << toQString(formula);
+                } else if (isText) {
+                    cells.texts << toQString(text);
+                } else {
+                    cells.numbers << toQString(formula);
+                }
+            }
+        }
+        return cells;
     });
 }
 

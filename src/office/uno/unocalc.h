@@ -55,6 +55,7 @@ public:
     void clearRange(const QString& a1Range) override;
     PageSetup& pageSetup() override { return m_pageSetup; }
     void printOut() override;
+    SearchedCells searchedCells() override;
 
     const Reference<css::sheet::XSpreadsheet>& sheet() const { return m_sheet; }
     // Sheets are never renamed through this interface: the name is asked once.

@@ -382,6 +382,18 @@ void UnoWordDocument::learnFields()
     m_fields = std::move(fields);
 }
 
+QStringList UnoWordDocument::mainText()
+{
+    return call(QStringLiteral("Content.Text"), [&] {
+        // The body's text in one call: its paragraphs and those of its tables, each field
+        // as it shows; no headers, footers, notes or frames.
+        const OUString all = Reference<css::text::XTextDocument>(m_doc, UNO_QUERY_THROW)->getText()->getString();
+        QString text = toQString(all);
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    });
+}
+
 void UnoWordDocument::save()
 {
     call(QStringLiteral("Document.Save"), [&] { storeInPlace(); });
