@@ -1,7 +1,7 @@
 #pragma once
 
 // The [index] group of the settings ("quarrow.ini"):
-//   enabled=0     no index: every document is opened in the office
+//   enabled=1     unchanged documents are answered from the index (off by default)
 //   max_mb=N      the cap of recorded text, in MB (default 300; 0: no cap)
 //   folder=PATH   where the index file lives (default: the user's cache folder)
 
@@ -18,7 +18,7 @@ class ProgramSettings;
 namespace quarrow::index {
 
 struct IndexConfig {
-    bool enabled = true;
+    bool enabled = false;
     StoreSettings store;
 };
 
