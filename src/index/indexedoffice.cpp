@@ -173,7 +173,7 @@ public:
         if (m_real)
             m_real->setVisible(visible);
     }
-    office::Workbook& open(const QString& path, office::ExcelOpen mode) override
+    office::Workbook& open(const QString& path, office::ExcelOpen mode, office::OpenIntent intent) override
     {
         const Consulted c = consult(m_office, path, TextKind::Excel);
         if (c.settles) {
@@ -182,7 +182,7 @@ public:
             m_office.count(&IndexCounters::answered);
             return *m_active;
         }
-        office::Workbook& book = real().open(path, mode);
+        office::Workbook& book = real().open(path, mode, intent);
         m_active = &book;
         m_office.count(&IndexCounters::opened);
         record(m_office, c, path, [&] { return readWorkbook(book); });
@@ -253,7 +253,7 @@ public:
             m_real->setVisible(visible);
     }
     // The find procedure opens the document once per keyword: the index is asked once.
-    office::WordDocument& open(const QString& path) override
+    office::WordDocument& open(const QString& path, office::OpenIntent intent) override
     {
         auto it = m_consulted.find(path);
         if (it == m_consulted.end())
@@ -267,7 +267,7 @@ public:
             }
             return *doc;
         }
-        office::WordDocument& doc = real().open(path);
+        office::WordDocument& doc = real().open(path, intent);
         if (m_opened.insert(path).second) {
             m_office.count(&IndexCounters::opened);
             record(m_office, c, path, [&] { return readWordDocument(doc); });
@@ -365,7 +365,7 @@ private:
 class IndexedPowerPoint final : public office::PowerPointApplication {
 public:
     explicit IndexedPowerPoint(IndexedOffice& o) : m_office(o) {}
-    office::Presentation& open(const QString& path, bool withWindow) override
+    office::Presentation& open(const QString& path, bool withWindow, office::OpenIntent intent) override
     {
         const Consulted c = consult(m_office, path, TextKind::PowerPoint);
         if (c.settles) {
@@ -375,7 +375,7 @@ public:
         }
         if (!m_real)
             m_real = m_office.real().startPowerPoint();
-        office::Presentation& presentation = m_real->open(path, withWindow);
+        office::Presentation& presentation = m_real->open(path, withWindow, intent);
         m_office.count(&IndexCounters::opened);
         record(m_office, c, path, [&] { return readPresentation(presentation); });
         return presentation;

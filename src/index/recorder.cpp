@@ -68,20 +68,20 @@ RecordedText readDocument(office::Office& office, const QString& path, TextKind 
         auto excel = office.startExcel();
         Finally quit{[&] { excel->quit(); }};
         excel->setVisible(false);
-        office::Workbook& book = excel->open(path, office::ExcelOpen::CorruptLoad);
+        office::Workbook& book = excel->open(path, office::ExcelOpen::CorruptLoad, office::OpenIntent::Read);
         Finally close{[&] { book.close(); }};
         return readWorkbook(book);
     }
     case TextKind::Word: {
         auto word = office.startWord();
         Finally quit{[&] { word->quit(); }};
-        office::WordDocument& doc = word->open(path);
+        office::WordDocument& doc = word->open(path, office::OpenIntent::Read);
         Finally close{[&] { doc.close(); }};
         return readWordDocument(doc);
     }
     case TextKind::PowerPoint: {
         auto powerPoint = office.startPowerPoint();
-        office::Presentation& presentation = powerPoint->open(path, false);
+        office::Presentation& presentation = powerPoint->open(path, false, office::OpenIntent::Read);
         Finally close{[&] { presentation.close(); }};
         return readPresentation(presentation);
     }
