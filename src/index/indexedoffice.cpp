@@ -312,6 +312,7 @@ public:
         return m_shape.text;
     }
     void setText(const QString&) override { notAnswerable(); }
+    int replace(const QString&, const QString&) override { notAnswerable(); }
 
 private:
     ShapeText m_shape;
