@@ -121,7 +121,7 @@ public:
     bool isVisible() override { notAnswerable(); }
     void setVisible(bool) override { notAnswerable(); }
     int usedRowCount() override { notAnswerable(); }
-    void replace(const CellValue&, const CellValue&) override { notAnswerable(); }
+    int replace(const CellValue&, const CellValue&) override { notAnswerable(); }
     CellValue cell(int, int) override { notAnswerable(); }
     void setCell(int, int, const CellValue&) override { notAnswerable(); }
     void clear() override { notAnswerable(); }

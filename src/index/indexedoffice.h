@@ -39,6 +39,8 @@ public:
     std::unique_ptr<office::ExcelApplication> startExcel() override;
     std::unique_ptr<office::WordApplication> startWord() override;
     std::unique_ptr<office::PowerPointApplication> startPowerPoint() override;
+    void recycle() override { m_office.recycle(); }
+    qint64 memoryUse() override { return m_office.memoryUse(); }
 
     // Internal to the application stand-ins.
     office::Office& real() { return m_office; }

@@ -93,7 +93,7 @@ private:
             index::IndexedOffice indexed(*m_office, *store, engine::runKeywords(sheet, mode), counters);
             engine::runJob(indexed, m_docs, mode, sheet, rows);
         } else {
-            engine::runJob(*m_office, m_docs, mode, sheet, rows, {}, nullptr, store);
+            engine::runJob(*m_office, m_docs, mode, sheet, rows, {}, nullptr, {}, store);
         }
         return rows.lines;
     }
