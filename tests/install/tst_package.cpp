@@ -36,10 +36,10 @@ QStringList snapshot(const QString& root)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
-        QString entry = QDir(root).relativeFilePath(info.filePath()) + QStringLiteral(" %1").arg(int(info.permissions()), 0, 16);
-        // Folders are compared by what they hold, files also by time and content.
-        if (!info.isDir())
-            entry += QStringLiteral(" %1").arg(info.lastModified().toMSecsSinceEpoch());
+        // A folder's time also shows a file made and removed again (an office lock).
+        QString entry = QDir(root).relativeFilePath(info.filePath()) + QStringLiteral(" %1 %2")
+                                                                           .arg(int(info.permissions()), 0, 16)
+                                                                           .arg(info.lastModified().toMSecsSinceEpoch());
         if (info.isFile() && !info.isSymLink()) {
             QFile file(info.filePath());
             if (file.open(QIODevice::ReadOnly)) {
