@@ -1,6 +1,7 @@
 // quarrow-cli end to end: the built program on real documents through LibreOffice.
 
 #include "officetestcase.h"
+#include "processrun.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 
@@ -18,11 +19,7 @@ using namespace quarrow;
 using namespace quarrow::office::uno;
 
 namespace {
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = quarrow::test::ProcessRun;
 
 // Backups go under the home folder's work folder: each test process gets a home of its own.
 QString testHome()
@@ -33,18 +30,9 @@ QString testHome()
 
 Run runCli(const QStringList& args)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", testHome());
-    process.setProcessEnvironment(environment);
-    process.start(QCoreApplication::applicationDirPath() + "/quarrow-cli", args);
-    Run run;
-    if (!process.waitForFinished(300000))
-        return run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    quarrow::test::ProcessOptions options;
+    options.environment.insert("HOME", testHome());
+    return quarrow::test::runProcess(QCoreApplication::applicationDirPath() + "/quarrow-cli", args, options);
 }
 
 QString t(const char* utf8) { return QString::fromUtf8(utf8); }

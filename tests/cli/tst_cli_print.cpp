@@ -2,6 +2,7 @@
 // six formats through LibreOffice, and printing to a real PDF queue of the print system.
 
 #include "officetestcase.h"
+#include "processrun.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 
@@ -19,39 +20,18 @@ using namespace quarrow;
 using namespace quarrow::office::uno;
 
 namespace {
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = quarrow::test::ProcessRun;
 
-Run runProgram(const QString& program, const QStringList& args, int timeoutMs = 300000)
+Run runProgram(const QString& program, const QStringList& args, int timeoutMs)
 {
-    QProcess process;
-    process.start(program, args);
-    Run run;
-    if (!process.waitForFinished(timeoutMs))
-        return run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    quarrow::test::ProcessOptions options;
+    options.timeoutMs = timeoutMs;
+    return quarrow::test::runProcess(program, args, options);
 }
 
 Run runCli(const QStringList& args)
 {
-    return runProgram(QCoreApplication::applicationDirPath() + "/quarrow-cli", args);
-}
-
-int pageCount(const QString& pdf)
-{
-    const Run r = runProgram("qpdf", {"--show-npages", pdf}, 30000);
-    return r.status == 0 ? r.out.trimmed().toInt() : -1;
-}
-
-QString pdfText(const QString& pdf)
-{
-    return runProgram("pdftotext", {pdf, "-"}, 30000).out;
+    return quarrow::test::runProcess(QCoreApplication::applicationDirPath() + "/quarrow-cli", args);
 }
 
 SheetSpec sheetOf(const QString& name, const QString& text)
@@ -104,9 +84,9 @@ private Q_SLOTS:
         QCOMPARE(lines.filter(QRegularExpression("^OK\t")).size(), 6);
         QCOMPARE(lines.last(), QStringLiteral("6 documents: 6 converted, 0 failed"));
         QVERIFY(lines.contains("MERGED\t" + merged));
-        QCOMPARE(pageCount(merged), 1 + 2 + 1 + 1 + 2 + 1);
+        QCOMPARE(quarrow::test::pdfPageCount(merged), 1 + 2 + 1 + 1 + 2 + 1);
         // Job order: the folder search's order, the same as "添加目录".
-        const QString text = pdfText(merged);
+        const QString text = quarrow::test::pdfText(merged);
         qsizetype at = -1;
         for (const char* marker : {"xls one", "xlsx two", "doc text", "docx text", "ppt two", "pptx one"}) {
             const qsizetype next = text.indexOf(QLatin1String(marker));
@@ -132,9 +112,9 @@ private Q_SLOTS:
 
         Run run = runCli({"convert", dir.filePath("rep.doc"), dir.filePath("rep.docx"), dir.filePath("x.xlsx/b.doc")});
         QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
-        QVERIFY(pdfText(dir.filePath("rep.pdf")).contains("from rep doc"));
-        QVERIFY(pdfText(dir.filePath("rep (2).pdf")).contains("from rep docx"));
-        QVERIFY(pdfText(dir.filePath("x.xlsx/b.pdf")).contains("in a dotted folder"));
+        QVERIFY(quarrow::test::pdfText(dir.filePath("rep.pdf")).contains("from rep doc"));
+        QVERIFY(quarrow::test::pdfText(dir.filePath("rep (2).pdf")).contains("from rep docx"));
+        QVERIFY(quarrow::test::pdfText(dir.filePath("x.xlsx/b.pdf")).contains("in a dotted folder"));
         QVERIFY(!QFileInfo::exists(dir.filePath("x.xlsx/.pdf")));
 
         m_builder->writeTextDocument(dir.filePath("A/same.docx"), textOf("same from A"));
@@ -143,8 +123,8 @@ private Q_SLOTS:
         QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
         QCOMPARE(QDir(dir.filePath("out")).entryList({"*.pdf"}, QDir::Files, QDir::Name),
                  (QStringList{"same (2).pdf", "same.pdf"}));
-        QVERIFY(pdfText(dir.filePath("out/same.pdf")).contains("same from A"));
-        QVERIFY(pdfText(dir.filePath("out/same (2).pdf")).contains("same from B"));
+        QVERIFY(quarrow::test::pdfText(dir.filePath("out/same.pdf")).contains("same from A"));
+        QVERIFY(quarrow::test::pdfText(dir.filePath("out/same (2).pdf")).contains("same from B"));
     }
 
     // A document that cannot be opened: its line says FAILED, the others come out,
@@ -230,7 +210,7 @@ private Q_SLOTS:
         // One printout for the second sheet alone (the first is left out), one for the letter.
         QCOMPARE(printed.size(), 2);
         for (const QString& name : printed)
-            QCOMPARE(pageCount(out.filePath(name)), 1);
+            QCOMPARE(quarrow::test::pdfPageCount(out.filePath(name)), 1);
     }
 };
 

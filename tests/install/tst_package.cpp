@@ -3,6 +3,7 @@
 // and run from there on real documents. Nothing may be written inside the tree.
 
 #include "officetestcase.h"
+#include "processrun.h"
 #include "office/uno/documentbuilder.h"
 #include "quarrow_version.h"
 #include "../printjob/testpdfs.h"
@@ -20,11 +21,7 @@ using namespace quarrow::office::uno;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = quarrow::test::ProcessRun;
 
 QString t(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -71,6 +68,7 @@ private Q_SLOTS:
     void versions();
     void findAndReplaceFromTheTree();
     void zqpMergesFromTheTree();
+    void convertMergesFromTheTree();
     void windowStartsUpFromTheTree();
 
 private:
@@ -134,22 +132,12 @@ QProcessEnvironment PackageTest::environment() const
 
 Run PackageTest::run(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    process.setWorkingDirectory(m_home.path());
-    process.start(usr(QStringLiteral("bin/")) + program, args);
-    process.write(input);
-    process.closeWriteChannel();
-    Run result;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    quarrow::test::ProcessOptions options;
+    options.environment = environment();
+    options.workingDirectory = m_home.path();
+    options.input = input;
+    options.timeoutMs = timeoutMs;
+    return quarrow::test::runProcess(usr(QStringLiteral("bin/")) + program, args, options);
 }
 
 void PackageTest::layoutAndMetadata()
@@ -252,6 +240,35 @@ void PackageTest::zqpMergesFromTheTree()
                                                   dir.filePath(QStringLiteral("out.pdf"))});
     QCOMPARE(merge.status, 0);
     QCOMPARE(testpdfs::markers(dir.filePath(QStringLiteral("out.pdf"))), (QList<int>{1, 2, 3}));
+}
+
+// The merge goes through the tree's own zqp and writes its script and numbered PDFs
+// only into the user's work folder.
+void PackageTest::convertMergesFromTheTree()
+{
+    QTemporaryDir docs;
+    SheetSpec sheet;
+    sheet.name = QStringLiteral("S");
+    sheet.cells = {{1, 1, QStringLiteral("book page")}};
+    m_builder->writeWorkbook(docs.filePath(QStringLiteral("1.xlsx")), {sheet});
+    TextDocumentSpec spec;
+    spec.body = QStringList{QStringLiteral("text page")};
+    m_builder->writeTextDocument(docs.filePath(QStringLiteral("2.docx")), spec);
+    const QString merged = docs.filePath(QStringLiteral("all.pdf"));
+
+    const Run convert = run(QStringLiteral("quarrow-cli"),
+                            {QStringLiteral("convert"), QStringLiteral("--merge"), merged,
+                             docs.filePath(QStringLiteral("1.xlsx")), docs.filePath(QStringLiteral("2.docx"))});
+    QVERIFY2(convert.status == 0, qPrintable(convert.out + convert.err));
+    QVERIFY(convert.out.contains("MERGED\t" + merged));
+    QCOMPARE(quarrow::test::pdfPageCount(merged), 2);
+    const QString text = quarrow::test::pdfText(merged);
+    QVERIFY2(text.indexOf(QStringLiteral("book page")) >= 0
+                 && text.indexOf(QStringLiteral("book page")) < text.indexOf(QStringLiteral("text page")),
+             qPrintable(text));
+    // Only the merged file was added beside the documents.
+    QCOMPARE(QDir(docs.path()).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("1.xlsx"), QStringLiteral("2.docx"), QStringLiteral("all.pdf")}));
 }
 
 // The window's start-up ends by pointing the PDF printer's auto-save folder at ours

@@ -3,6 +3,7 @@
 // seen in the exported pages, and "info.xls" written and read back.
 
 #include "jobfakes.h"
+#include "processrun.h"
 
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
@@ -24,15 +25,6 @@ using namespace quarrow::printjob;
 using namespace quarrow::printjob::test;
 
 namespace {
-
-int pageCount(const QString& pdf)
-{
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), pdf});
-    if (!qpdf.waitForFinished(30000) || qpdf.exitCode() != 0)
-        return -1;
-    return qpdf.readAllStandardOutput().trimmed().toInt();
-}
 
 QByteArray digest(const QString& path)
 {
@@ -148,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(job.dialogs.messages, QStringList{"恭喜，全部打印/转换完成"});
         for (int i = 0; i < m_six.size(); ++i) {
             const QString pdf = m_docs + "/" + QFileInfo(m_six[i]).completeBaseName() + ".pdf";
-            QCOMPARE(pageCount(pdf), m_sixPages[i]);
+            QCOMPARE(quarrow::test::pdfPageCount(pdf), m_sixPages[i]);
             // Converting changes no document.
             QCOMPARE(digest(m_six[i]), before[i]);
         }
@@ -185,7 +177,7 @@ private Q_SLOTS:
         int sum = 0;
         for (int pages : m_sixPages)
             sum += pages;
-        QCOMPARE(pageCount(result.mergedFile), sum);
+        QCOMPARE(quarrow::test::pdfPageCount(result.mergedFile), sum);
         const QStringList numbered =
             QDir(platform::autoSaveFolder()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
         QCOMPARE(numbered, (QStringList{"zq000.pdf", "zq001.pdf", "zq002.pdf", "zq003.pdf", "zq004.pdf", "zq005.pdf"}));
@@ -219,7 +211,7 @@ private Q_SLOTS:
         job.window.opts.positionTicks[0] = job.window.opts.positionTicks[2] = true;
         const JobResult result = runJob(job);
         QCOMPARE(result.failed, QStringList{});
-        QCOMPARE(pageCount(m_docs + QStringLiteral("/modes%1.pdf").arg(mode)), pages);
+        QCOMPARE(quarrow::test::pdfPageCount(m_docs + QStringLiteral("/modes%1.pdf").arg(mode)), pages);
         // Hidden sheets and page settings are not saved.
         QCOMPARE(digest(book), before);
     }
@@ -262,7 +254,7 @@ private Q_SLOTS:
         Job plain;
         plain.window.entries = {book};
         runJob(plain);
-        const int unfitted = pageCount(m_docs + "/long.pdf");
+        const int unfitted = quarrow::test::pdfPageCount(m_docs + "/long.pdf");
         QVERIFY2(unfitted > 2, qPrintable(QString::number(unfitted)));
 
         Job fitted;
@@ -272,7 +264,7 @@ private Q_SLOTS:
         fitted.window.opts.paperText = "A3";
         fitted.window.opts.orientationText = "横向";
         QCOMPARE(runJob(fitted).failed, QStringList{});
-        QCOMPARE(pageCount(m_docs + "/long.pdf"), 1);
+        QCOMPARE(quarrow::test::pdfPageCount(m_docs + "/long.pdf"), 1);
     }
 
     void unreadableDocumentIsReported()

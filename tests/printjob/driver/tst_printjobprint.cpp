@@ -3,6 +3,7 @@
 // printed PDFs appear where cups-pdf writes them.
 
 #include "jobfakes.h"
+#include "processrun.h"
 
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
@@ -102,12 +103,6 @@ QSet<QString> pdfsIn(const QStringList& folders)
 int completedJobs()
 {
     return int(run("lpstat", {"-W", "completed", "-o", kQueue}).output.split('\n', Qt::SkipEmptyParts).size());
-}
-
-int pageCount(const QString& pdf)
-{
-    const Run r = run("qpdf", {"--show-npages", pdf});
-    return r.exitCode == 0 ? r.output.trimmed().toInt() : -1;
 }
 
 TextDocumentSpec textOf(const QStringList& body)
@@ -247,7 +242,7 @@ private Q_SLOTS:
         QStringList names;
         for (const QString& pdf : printed) {
             names << QFileInfo(pdf).fileName();
-            QCOMPARE(pageCount(pdf), 1);
+            QCOMPARE(quarrow::test::pdfPageCount(pdf), 1);
         }
         QVERIFY2(names.filter("printme").size() == 1 && names.filter("sheets").size() >= 1,
                  qPrintable(names.join(", ") + " in " + folders.join(", ")));
@@ -308,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(printed.size(), 3);
         QList<qint64> ink;
         for (const QString& pdf : printed) {
-            QCOMPARE(pageCount(pdf), 1);
+            QCOMPARE(quarrow::test::pdfPageCount(pdf), 1);
             ink << inkOf(pdf);
         }
         const QString figures = QStringLiteral("%1 %2 %3").arg(ink[0]).arg(ink[1]).arg(ink[2]);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Running our programs and the PDF tools from tests, the way a user's shell would.
+namespace quarrow::test {
+
+struct ProcessRun {
+    int status = -1; // -1: did not finish in time (it was killed), -2: crashed
+    QString out;
+    QString err;
+};
+
+struct ProcessOptions {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString workingDirectory;
+    QByteArray input; // standard input, closed after it
+    int timeoutMs = 300000;
+};
+
+ProcessRun runProcess(const QString& program, const QStringList& arguments, const ProcessOptions& options = {});
+
+// The page count of a PDF by qpdf, -1 when it cannot be read.
+int pdfPageCount(const QString& pdf);
+
+// The text layer of a PDF by pdftotext, empty when it has none or cannot be read.
+QString pdfText(const QString& pdf);
+
+} // namespace quarrow::test
