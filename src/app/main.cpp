@@ -6,6 +6,7 @@
 #include "app/product.h"
 #include "app/program.h"
 #include "engine/officepool.h"
+#include "i18n/translations.h"
 #include "index/indexconfig.h"
 #include "office/uno/unooffice.h"
 #include "platform/dialogs.h"
@@ -61,6 +62,9 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(quarrow::app::programIcon());
     // Ties the windows to the installed desktop entry (Wayland app id, task bar icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("quarrow"));
+    // The window speaks Chinese whatever the desktop's language: its own texts are
+    // Chinese, and Qt's dialogs, buttons and menus must match them.
+    quarrow::i18n::installChinese(app);
 
     quarrow::platform::QtDialogs dialogs;
     // One private office process serves the whole window; it starts on first use

@@ -1,7 +1,9 @@
 // quarrow-cli: find or find-and-replace over documents and folders from a shell.
 
 #include "cli/clirun.h"
+#include "i18n/translations.h"
 #include "office/uno/unooffice.h"
+#include "paths/filepath.h"
 #include "platform/folders.h"
 #include "platform/programsettings.h"
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv)
     // Before any thread exists, so that every thread inherits the blocked signals.
     quarrow::cli::SignalStop signals;
     QCoreApplication app(argc, argv);
+    // Messages follow the user's locale: Chinese under zh_*, English otherwise.
+    quarrow::i18n::installForLocale(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
     quarrow::cli::CliEnvironment environment;
@@ -41,7 +45,12 @@ int main(int argc, char** argv)
     quarrow::office::uno::UnoOfficeOptions officeOptions;
     officeOptions.memoryCeilingBytes = quarrow::engine::memoryCeilingFrom(lookup);
     quarrow::office::uno::UnoOffice office(officeOptions);
-    return quarrow::cli::runCli(app.arguments().mid(1), office, out, err, [officeOptions] {
+    // Arguments are taken as the bytes they are: Qt's own decoding would turn a file
+    // name that is not UTF-8 into one that does not exist.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << quarrow::paths::decodePath(argv[i]);
+    return quarrow::cli::runCli(args, office, out, err, [officeOptions] {
         return std::unique_ptr<quarrow::office::Office>(std::make_unique<quarrow::office::uno::UnoOffice>(officeOptions));
     }, environment);
 }

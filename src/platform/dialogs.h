@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QFileDialog;
 class QWidget;
 
 namespace quarrow::platform {
@@ -22,9 +25,16 @@ public:
     virtual Answer question(QWidget* parent, const QString& text) = 0;
 };
 
-// The real thing: Qt's file dialogs and message boxes.
+// The real thing: Qt's own (not the desktop's native) file dialogs, so that they
+// speak the program's language, and message boxes.
 class QtDialogs final : public Dialogs {
 public:
+    // The dialogs as they are shown, for tests to look at without running them.
+    // The filter's description is shown whole and alone (its patterns are not
+    // repeated after it); the folder browser starts at the desktop folder.
+    static std::unique_ptr<QFileDialog> makeOpenFilesDialog(QWidget* parent, const QString& filter);
+    static std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* parent, const QString& title);
+
     QStringList openFiles(QWidget* parent, const QString& filter) override;
     QString existingDirectory(QWidget* parent, const QString& title) override;
     void message(QWidget* parent, const QString& text) override;

@@ -25,6 +25,10 @@ QString officeGuardProgramFor(const QString& programFolder);
 // $XDG_CONFIG_HOME/quarrow, by default ~/.config/quarrow. Not created here.
 QString userConfigFolder();
 
+// Where the folder browser starts: the desktop folder (the XDG desktop
+// directory), or the home folder when there is none.
+QString desktopFolder();
+
 // Work folders of the print/convert panel: on Windows "c:\trellin" and
 // "c:\trellin\autosave"; here "~/trellin" and "~/trellin/autosave". No trailing separator.
 QString workFolder();

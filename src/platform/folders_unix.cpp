@@ -69,6 +69,14 @@ QString userConfigFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/quarrow");
 }
 
+QString desktopFolder()
+{
+    // Qt reads the XDG user-dirs file; without an entry it names ~/Desktop, which
+    // need not exist.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return !desktop.isEmpty() && folderExists(desktop) ? desktop : QDir::homePath();
+}
+
 QString workFolder()
 {
     return QDir::homePath() + QStringLiteral("/trellin");
