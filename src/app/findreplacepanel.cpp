@@ -13,7 +13,12 @@
 #include "office/officethread.h"
 #include "ui_mainwindow.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 
 namespace quarrow::app {
 
@@ -105,7 +110,36 @@ void FindReplacePanel::importKeywords()
         if (KeywordSheetModel* model = modelOf(*kind))
             model->applyWrites(imported.writes);
     }
+    if (m_lastError)
+        m_window.dialogs().message(
+            &m_window, QCoreApplication::translate("quarrow", "The keywords could not be imported: %1").arg(*m_lastError));
 }
+
+namespace {
+// Each export shows a workbook of its own: a fresh copy of the program's
+// "zqrep.xls" in the work folder, so the user's saves never change the program's
+// file and a second export does not land in the workbook of the first.
+std::optional<QString> freshExportCopy(QString& copy)
+{
+    const QString original = keywordExportPath(platform::dataFolder());
+    if (!QFileInfo::exists(original))
+        return QCoreApplication::translate("quarrow", "%1 is missing from the program folder").arg(kKeywordExportWorkbook);
+    const QString folder = platform::workFolder();
+    QDir().mkpath(folder);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n < 1000; ++n) {
+        copy = QStringLiteral("%1/zqrep-%2%3.xls").arg(folder, stamp, n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        if (QFileInfo::exists(copy))
+            continue;
+        if (!QFile::copy(original, copy))
+            break;
+        // The program's file may be read-only (installed); the user's copy is not.
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::WriteOwner);
+        return std::nullopt;
+    }
+    return QCoreApplication::translate("quarrow", "no copy of %1 could be made in %2").arg(kKeywordExportWorkbook, folder);
+}
+} // namespace
 
 void FindReplacePanel::exportKeywords()
 {
@@ -113,13 +147,23 @@ void FindReplacePanel::exportKeywords()
     std::optional<KeywordSheet> snapshot;
     if (kind && modelOf(*kind))
         snapshot = modelOf(*kind)->sheet();
-    const QString target = keywordExportPath(platform::dataFolder());
+    QString target;
+    m_lastError = freshExportCopy(target);
     const SheetKind sheetKind = kind.value_or(SheetKind::Find);
-    m_lastError = m_officeThread.run(
-        [this, target, &snapshot, sheetKind] {
-            return quarrow::exportKeywords(m_office, target, snapshot ? &*snapshot : nullptr, sheetKind);
-        },
-        QEventLoop::ExcludeUserInputEvents);
+    if (!m_lastError) {
+        m_lastError = m_officeThread.run(
+            [this, target, &snapshot, sheetKind] {
+                return quarrow::exportKeywords(m_office, target, snapshot ? &*snapshot : nullptr, sheetKind);
+            },
+            QEventLoop::ExcludeUserInputEvents);
+        if (m_lastError)
+            QFile::remove(target);
+        else
+            m_lastExportCopy = target;
+    }
+    if (m_lastError)
+        m_window.dialogs().message(
+            &m_window, QCoreApplication::translate("quarrow", "The keywords could not be exported: %1").arg(*m_lastError));
 }
 
 } // namespace quarrow::app

@@ -48,6 +48,8 @@ public:
 
     // The reason of the last failed import or export (nothing is shown to the user).
     const std::optional<QString>& lastExchangeError() const { return m_lastError; }
+    // The work-folder copy of "zqrep.xls" the last successful export filled and showed.
+    const QString& lastExportCopy() const { return m_lastExportCopy; }
 
 private:
     std::optional<SheetKind> activeSheetKind() const;
@@ -58,6 +60,7 @@ private:
     office::Office& m_office;
     office::OfficeThread& m_officeThread;
     std::optional<QString> m_lastError;
+    QString m_lastExportCopy;
 };
 
 } // namespace quarrow::app

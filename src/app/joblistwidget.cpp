@@ -1,5 +1,7 @@
 #include "app/joblistwidget.h"
 
+#include "paths/filepath.h"
+
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -21,6 +23,14 @@ class ExtentDelegate : public QStyledItemDelegate {
 public:
     ExtentDelegate(const JobListWidget* list, QObject* parent)
         : QStyledItemDelegate(parent), m_list(list) {}
+
+    // Entries keep the real path; what is shown is readable and one line (a name
+    // that is not UTF-8, or holds a newline).
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        return value.typeId() == QMetaType::QString ? paths::displayPath(value.toString())
+                                                    : QStyledItemDelegate::displayText(value, locale);
+    }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -62,15 +72,44 @@ QStringList JobListWidget::texts() const
     return out;
 }
 
+namespace {
+// The local paths of a "text/uri-list", decoded from the percent-encoded bytes
+// themselves: QUrl::toLocalFile would replace the bytes of a name that is not
+// UTF-8. Empty when the list names no local file.
+QStringList localPathsOfUriList(const QByteArray& list)
+{
+    QStringList out;
+    for (QByteArray line : list.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#') || !line.toLower().startsWith("file:"))
+            continue;
+        QByteArray rest = line.mid(5);
+        if (rest.startsWith("//")) {
+            // "file:///a" or "file://localhost/a"; another host is not a local file.
+            const qsizetype slash = rest.indexOf('/', 2);
+            const QByteArray host = rest.mid(2, slash < 0 ? -1 : slash - 2);
+            if (slash < 0 || !(host.isEmpty() || host == "localhost"))
+                continue;
+            rest = rest.mid(slash);
+        }
+        out << ::quarrow::paths::decodePath(QByteArray::fromPercentEncoding(rest));
+    }
+    return out;
+}
+} // namespace
+
 QStringList JobListWidget::droppedPaths(const QMimeData* data)
 {
     QStringList paths;
     if (!data || !data->hasUrls())
         return paths;
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        QString path = url.toLocalFile();
+    QStringList local = localPathsOfUriList(data->data(QStringLiteral("text/uri-list")));
+    if (local.isEmpty()) {
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                local << url.toLocalFile();
+    }
+    for (QString path : std::as_const(local)) {
         // A file manager hands folders over as "/a/b/"; the list keeps the folder's
         // own path, as it would show any other folder.
         while (path.size() > 1 && path.endsWith(QLatin1Char('/')))

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/aboutbox.h"
+#include "app/inputblocker.h"
 #include "app/printpanelwindow.h"
 #include "app/product.h"
 #include "engine/resultsmodel.h"
@@ -14,11 +15,18 @@
 #include "platform/shell.h"
 #include "ui_mainwindow.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QShortcut>
 
 #include <exception>
 
@@ -42,6 +50,38 @@ public:
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// A folder search can take long (a whole disk): it runs on a worker thread while
+// the window goes on painting with the wait cursor and takes no input, as it
+// would if the search ran on the window's own thread.
+template <typename F>
+void searchKeepingThePaint(F&& work)
+{
+    WaitCursor wait;
+    InputBlocker blocker;
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(std::forward<F>(work)));
+    if (!watcher.isFinished())
+        loop.exec();
+    watcher.waitForFinished();
+}
+
+// The about text must show all its lines in its fixed box. "宋体" is seldom
+// installed here, and the face that stands in for it has a taller line: the margin
+// goes first, then the size shrinks in half points until the last line fits.
+void showAllLines(QPlainTextEdit& box)
+{
+    constexpr int margin = 1;
+    box.document()->setDocumentMargin(margin);
+    const int lines = box.document()->blockCount();
+    const int room = box.height() - 2 * box.frameWidth() - 2 * margin;
+    QFont font = box.font();
+    while (QFontMetrics(font).lineSpacing() * lines > room && font.pointSizeF() > 8)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    box.setFont(font);
+}
 
 // From step 10 of the start-up on, a failing statement is passed over and the
 // sequence goes on with the next one.
@@ -123,6 +163,7 @@ void MainWindow::buildWindow()
 
     const QPixmap picture = programIcon().pixmap(128, 128);
     m_ui->Picture3->setPixmap(picture);
+    showAllLines(*m_ui->Text13);
 
     m_results = new engine::ResultsModel(this);
     QTableView* view = m_ui->ListView1;
@@ -177,7 +218,11 @@ void MainWindow::connectControls()
     connect(f.List2, &QListWidget::itemDoubleClicked, this, &MainWindow::openSelectedEntry);
 
     connect(f.Command14, &QPushButton::clicked, this, &MainWindow::setupResultsList);
-    connect(f.ListView1, &QAbstractItemView::doubleClicked, this, &MainWindow::openSelectedResult);
+    connect(f.ListView1, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { openResult(index.row()); });
+    // Ctrl+C copies the selected rows the way a spreadsheet pastes them.
+    auto* copy = new QShortcut(QKeySequence::Copy, f.ListView1, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(copy, &QShortcut::activated, this, &MainWindow::copySelectedResults);
     connect(f.Command5, &QPushButton::clicked, this, [this] { runHandler(m_services.listSheets); });
 }
 
@@ -341,12 +386,21 @@ void MainWindow::setupResultsList()
         view->setColumnWidth(column, engine::ResultsModel::columnWidthPixels(column));
 }
 
-void MainWindow::openSelectedResult()
+void MainWindow::copySelectedResults()
 {
-    const QModelIndexList rows = m_ui->ListView1->selectionModel()->selectedRows();
+    QList<int> rows;
+    for (const QModelIndex& index : m_ui->ListView1->selectionModel()->selectedRows())
+        rows << index.row();
     if (rows.isEmpty())
         return;
-    const int row = rows.first().row();
+    QGuiApplication::clipboard()->setText(m_results->rowsAsTabText(rows));
+}
+
+void MainWindow::openResult(int row)
+{
+    // The row double-clicked, also when several rows are selected.
+    if (row < 0 || row >= m_results->rowCount())
+        return;
     // The last opened row stays in the three hidden boxes.
     m_ui->Text9->setText(QString::number(m_results->rowNumber(row)));
     m_ui->Text10->setText(m_results->resultRow(row).path);
@@ -473,11 +527,7 @@ void MainWindow::addFolder()
         return;
     }
     joblist::AddFolderResult found;
-    {
-        // The window takes no input through all three passes; the pointer says so.
-        WaitCursor wait;
-        found = joblist::addFolder(folder);
-    }
+    searchKeepingThePaint([&found, folder] { found = joblist::addFolder(folder); });
     m_ui->Text1->setPlainText(QString(found.statistics).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     appendEntries(found.found);
     writeIntakeCount();
@@ -532,10 +582,7 @@ void MainWindow::moveEntry(int from, int to)
 void MainWindow::expandFolders()
 {
     QStringList entries = m_ui->List2->texts();
-    {
-        WaitCursor wait;
-        joblist::command11Intake(entries);
-    }
+    searchKeepingThePaint([&entries] { joblist::command11Intake(entries); });
     replaceEntries(entries, entries.isEmpty() ? -1 : 0, true);
     writeIntakeCount();
     formatFilter();
@@ -544,10 +591,7 @@ void MainWindow::expandFolders()
 void MainWindow::dropPaths(const QStringList& paths)
 {
     QStringList entries = m_ui->List2->texts();
-    {
-        WaitCursor wait;
-        joblist::dropIntake(entries, paths);
-    }
+    searchKeepingThePaint([&entries, &paths] { joblist::dropIntake(entries, paths); });
     replaceEntries(entries, entries.isEmpty() ? -1 : 0, true);
     writeIntakeCount();
     formatFilter();

@@ -98,7 +98,8 @@ public:
     void openSelectedEntry(); // double-click on List2
     void formatFilter();      // geshifile
     void setupResultsList();  // results-list set-up (Command14)
-    void openSelectedResult(); // double-click on ListView1
+    void openResult(int row); // double-click on a row of ListView1
+    void copySelectedResults(); // Ctrl+C on ListView1: selected rows as tab-separated text
 
     // ---- menu
     void showAbout();

@@ -12,6 +12,7 @@
 #include "joblist/joblist.h"
 #include "keywords/keywordexchange.h"
 #include "keywords/sheetkind.h"
+#include "paths/filepath.h"
 #include "platform/programsettings.h"
 
 #include <QFile>
@@ -34,14 +35,17 @@ QStringList expandPaths(const QStringList& paths, QStringList* skipped)
 {
     QStringList entries;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            QStringList found = joblist::addFolder(info.absoluteFilePath()).found;
+        // Paths are the program's path texts (any bytes): Qt's file classes would
+        // lose a name that is not UTF-8.
+        const QString absolute = paths::absolutePath(path);
+        const std::optional<paths::FileStatus> status = paths::fileStatus(absolute);
+        if (status && status->isDirectory) {
+            QStringList found = joblist::addFolder(absolute).found;
             // The format boxes "Excel" and "Word" are always checked.
             joblist::geshifile(found, true, true);
             entries << found;
-        } else if (namesOfficeFormat(info.absoluteFilePath())) {
-            entries << info.absoluteFilePath();
+        } else if (namesOfficeFormat(absolute) && !paths::isOfficeLockFile(absolute)) {
+            entries << absolute;
         } else if (skipped) {
             *skipped << path;
         }
@@ -136,7 +140,8 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
     QStringList skipped;
     const QStringList entries = expandPaths(paths, &skipped);
     for (const QString& path : std::as_const(skipped))
-        err << programName() << ": skipping " << path << ": not an Excel, Word or PowerPoint file name\n";
+        err << programName() << ": skipping " << ::quarrow::paths::escapedPath(path)
+            << ": not an Excel, Word or PowerPoint file name\n";
     err.flush();
 
     QString error;

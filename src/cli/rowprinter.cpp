@@ -3,6 +3,7 @@
 #include "cli/progressline.h"
 #include "engine/documentrows.h"
 #include "engine/resultsmodel.h"
+#include "paths/filepath.h"
 
 namespace quarrow::cli {
 
@@ -50,7 +51,10 @@ QString jsonString(const QString& text)
         case '\r': quoted += QStringLiteral("\\r"); break;
         case '\t': quoted += QStringLiteral("\\t"); break;
         default:
-            if (c.unicode() < 0x20)
+            // A byte of a file name that is not UTF-8 is held as a lone surrogate
+            // (paths/filepath.h): written as its \u escape it stays exact, where
+            // the UTF-8 output would turn it into "?".
+            if (c.unicode() < 0x20 || c.isSurrogate())
                 quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 quoted += c;
@@ -108,7 +112,10 @@ void RowPrinter::append(const ResultRow& row)
     if (m_progress)
         m_progress->clear();
     const int number = ++m_count;
-    QStringList fields{QString::number(number), row.path, row.keyword, row.status};
+    // A path that is not plain text (bytes that are not UTF-8, a newline, a
+    // backslash) is printed escaped, so every line names exactly one file.
+    const QString path = paths::escapedPath(row.path);
+    QStringList fields{QString::number(number), path, row.keyword, row.status};
     switch (m_format) {
     case RowFormat::Csv:
         m_out << csvRecord(fields << row.remark);
@@ -130,14 +137,14 @@ void RowPrinter::append(const ResultRow& row)
 
     if (row.status == kStatusOpenFailed) {
         m_failed = true;
-        tell(QStringLiteral("cannot open ") + row.path + QStringLiteral(": ") + row.remark);
+        tell(QStringLiteral("cannot open ") + path + QStringLiteral(": ") + row.remark);
     } else if (row.status == kStatusFindFailed) {
         m_failed = true;
-        tell(QStringLiteral("search failed in ") + row.path + QStringLiteral(": ") + row.remark);
+        tell(QStringLiteral("search failed in ") + path + QStringLiteral(": ") + row.remark);
     } else if (row.status == kStatusReplaceFailed) {
         m_failed = true;
         if (m_reported.insert({row.path, row.remark}).second)
-            tell(QStringLiteral("replace failed in ") + row.path + QStringLiteral(": ") + row.remark);
+            tell(QStringLiteral("replace failed in ") + path + QStringLiteral(": ") + row.remark);
     }
     if (m_progress)
         m_progress->redraw();

@@ -1,5 +1,9 @@
 #include "engine/resultsmodel.h"
 
+#include "paths/filepath.h"
+
+#include <algorithm>
+
 #include <array>
 
 namespace quarrow::engine {
@@ -90,7 +94,9 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
     const NumberedRow& entry = m_rows.at(index.row());
     switch (index.column()) {
     case NumberColumn: return QString::number(entry.number);
-    case PathColumn: return entry.row.path;
+    // Readable and always one line, whatever bytes the name holds; the row keeps
+    // the real path for opening.
+    case PathColumn: return paths::displayPath(entry.row.path);
     case KeywordColumn: return entry.row.keyword;
     case StatusColumn: return entry.row.status;
     case RemarkColumn: return entry.row.remark;
@@ -114,6 +120,27 @@ Qt::ItemFlags ResultsModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable; // never editable
+}
+
+QString ResultsModel::rowsAsTabText(QList<int> rows) const
+{
+    std::sort(rows.begin(), rows.end());
+    QString text;
+    for (const int row : std::as_const(rows)) {
+        if (row < 0 || row >= m_rows.size())
+            continue;
+        QStringList fields;
+        for (int column = 0; column < ColumnCount; ++column) {
+            // A tab or line break inside a field would split it; it shows as its mark.
+            QString field = data(index(row, column)).toString();
+            for (QChar& c : field)
+                if (c.unicode() < 0x20)
+                    c = QChar(char16_t(0x2400 + c.unicode()));
+            fields << field;
+        }
+        text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
 }
 
 } // namespace quarrow::engine

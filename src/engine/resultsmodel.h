@@ -34,6 +34,10 @@ public:
     const ResultRow& resultRow(int row) const { return m_rows.at(row).row; }
     int rowNumber(int row) const { return m_rows.at(row).number; }
 
+    // The given rows as shown, in list order, one line each with the columns
+    // separated by tabs (the form spreadsheets paste into cells).
+    QString rowsAsTabText(QList<int> rows) const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

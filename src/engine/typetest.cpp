@@ -3,9 +3,10 @@
 namespace quarrow::engine {
 
 namespace {
-bool containsEither(const QString& path, QLatin1StringView lower, QLatin1StringView upper)
+// Any letter case, as the format filter: "REPORT.DOC" and "Budget.Xls" are documents.
+bool containsEither(const QString& path, QLatin1StringView lower, QLatin1StringView)
 {
-    return path.contains(lower, Qt::CaseSensitive) || path.contains(upper, Qt::CaseSensitive);
+    return path.contains(lower, Qt::CaseInsensitive);
 }
 } // namespace
 

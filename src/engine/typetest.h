@@ -4,8 +4,8 @@
 
 namespace quarrow::engine {
 
-// Which application handles a job-list entry: a plain, case-exact substring test on the
-// whole path, so ".xlsx" passes the Excel test, ".Xls" passes none, and a path may pass
+// Which application handles a job-list entry: a substring test on the whole path in
+// any letter case, so ".xlsx" and ".Xls" pass the Excel test, and a path may pass
 // several (it is then handed to each application in turn).
 bool isExcelPath(const QString& path);
 bool isWordPath(const QString& path);

@@ -2,9 +2,11 @@
 
 #include "joblist/joblist.h"
 
+#include "paths/filepath.h"
 #include "platform/dirlisting.h"
 
-#include <algorithm>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace quarrow::joblist {
@@ -22,11 +24,13 @@ public:
     double search(const QString& folder)
     {
         platform::DirListing listing = platform::listDirectory(folder, m_pattern);
-        if (!listing.opened)
+        if (!listing.opened || listing.isVirtual)
             return 0;
-        // A link back to a folder that is being searched further up would make
-        // the walk endless; it is listed in its parent but not entered.
-        if (std::find(m_ancestors.begin(), m_ancestors.end(), listing.id) != m_ancestors.end())
+        // Each real folder is searched once, whatever number of links lead to it:
+        // links back up the tree, sideways between siblings or down into a
+        // subfolder would otherwise list (and a replace run change) its documents
+        // again and again, or never end.
+        if (!m_visited.insert(key(listing.id)).second)
             return 0;
 
         std::vector<QString> subfolders;
@@ -42,23 +46,31 @@ public:
         for (const platform::DirEntry& entry : listing.entries) {
             if (!entry.matches)
                 continue;
+            // Lock and owner files of an open document are not documents.
+            if (paths::isOfficeLockFile(entry.name))
+                continue;
+            // A document reached through a second link (hard or symbolic) is the
+            // same document.
+            if (!entry.isDirectory && !m_seenFiles.insert(key(entry.fileId)).second)
+                continue;
             total += static_cast<double>(entry.size);
             ++m_counters.files;
             m_out.append(folder + entry.name);
         }
 
-        m_ancestors.push_back(listing.id);
         for (const QString& name : subfolders)
             total += search(folder + name + u'/');
-        m_ancestors.pop_back();
         return total;
     }
 
 private:
+    static std::pair<quint64, quint64> key(const platform::DirectoryId& id) { return {id.device, id.inode}; }
+
     const QString& m_pattern;
     SearchCounters& m_counters;
     QStringList& m_out;
-    std::vector<platform::DirectoryId> m_ancestors;
+    std::set<std::pair<quint64, quint64>> m_visited;
+    std::set<std::pair<quint64, quint64>> m_seenFiles;
 };
 
 } // namespace

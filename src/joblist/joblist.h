@@ -59,20 +59,25 @@ QString StripNulls(QString& text);
 // name order), then the whole tree of each subfolder in turn. An entry is listed
 // by name, not by type: a folder named "Old.xls" is appended like a file and is
 // then searched as a folder too. Hidden entries are included. Folders that cannot
-// be read and dangling links are passed over silently; a folder that is already
-// being searched further up the current path (a link back to an ancestor) is not
-// entered again, so link loops end.
+// be read and dangling links are passed over silently. The search always ends and
+// lists each document once: every real folder (device and inode) is searched once
+// per call, whatever links lead to it again; a document reached through several
+// links is listed once, under the first path met; kernel file systems (/proc,
+// /sys, /dev, ...) are not entered; office lock and owner files (".~lock.*#",
+// "~$*") are not listed.
 double FindFilesAPI(QString& folder, const QString& pattern, SearchCounters& counters,
                     QStringList& out);
 
 // ---------------------------------------------------------------------------
 // Format filter and list rules
 
-// Whether one entry survives the format filter (case-sensitive substring tests):
-//   efile && wfile : contains ".PPT", ".ppt", ".XLS", ".xls", ".DOC" or ".doc"
-//   efile only     : contains ".xls" or ".XLS"
-//   wfile only     : contains ".DOC" or ".doc"
-//   neither        : always stays
+// Whether one entry survives the format filter (substring tests in any letter
+// case, so ".Xls" and "REPORT.DOC" stay):
+//   efile && wfile : contains ".ppt", ".xls" or ".doc"
+//   efile only     : contains ".xls"
+//   wfile only     : contains ".doc"
+//   neither        : stays
+// An office lock or owner file (".~lock.NAME#", "~$NAME") never stays.
 bool keepsFormat(const QString& entry, bool efile, bool wfile);
 
 // The format filter: removes every entry that keepsFormat() rejects, keeping the

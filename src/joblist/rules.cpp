@@ -3,6 +3,8 @@
 
 #include "joblist/joblist.h"
 
+#include "paths/filepath.h"
+
 #include <QSet>
 
 namespace quarrow::joblist {
@@ -47,19 +49,24 @@ QString StripNulls(QString& text)
 
 bool keepsFormat(const QString& entry, bool efile, bool wfile)
 {
+    // Lock and owner files of an open document name an office format but are none.
+    if (paths::isOfficeLockFile(entry))
+        return false;
+    // Any letter case: files from old Windows and DOS systems are named REPORT.DOC
+    // or Report.Xls, and dropping them silently would lose documents.
     const auto holdsAny = [&entry](std::initializer_list<const char16_t*> marks) {
         for (const char16_t* mark : marks) {
-            if (entry.contains(QStringView(mark), Qt::CaseSensitive))
+            if (entry.contains(QStringView(mark), Qt::CaseInsensitive))
                 return true;
         }
         return false;
     };
     if (efile && wfile)
-        return holdsAny({u".PPT", u".ppt", u".XLS", u".xls", u".DOC", u".doc"});
+        return holdsAny({u".ppt", u".xls", u".doc"});
     if (efile)
-        return holdsAny({u".xls", u".XLS"});
+        return holdsAny({u".xls"});
     if (wfile)
-        return holdsAny({u".DOC", u".doc"});
+        return holdsAny({u".doc"});
     return true;
 }
 

@@ -134,6 +134,20 @@ void KeywordGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+bool KeywordGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool started = QTableView::edit(index, trigger, event);
+    // F2 and a double-click edit the text in place with the caret at its end, as
+    // spreadsheets do: typing then adds to the keyword instead of replacing it.
+    if (started && (trigger == EditKeyPressed || trigger == DoubleClicked)) {
+        if (auto* line = qobject_cast<QLineEdit*>(indexWidget(index))) {
+            line->deselect();
+            line->end(false);
+        }
+    }
+    return started;
+}
+
 void KeywordGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     QTableView::closeEditor(editor, hint);
@@ -186,7 +200,7 @@ void KeywordGrid::copySelection()
     for (int r = top; r <= bottom; ++r) {
         QStringList row;
         for (int c = left; c <= right; ++c)
-            row << cellText(m_model->cell(r + 1, c + 1));
+            row << KeywordSheetModel::editText(m_model->cell(r + 1, c + 1));
         block.push_back(row);
     }
     QApplication::clipboard()->setText(toTabularText(block));

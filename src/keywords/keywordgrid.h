@@ -9,13 +9,15 @@ class KeywordGridDelegate;
 
 // The keyword grid the user types into: a spreadsheet-like table view over a
 // KeywordSheetModel. Typing on a cell replaces its content, F2 or a double-click
-// edits in place, Enter commits and moves down, Delete empties the selection,
+// edits in place with the caret at the end, Enter commits and moves down, Delete empties the selection,
 // Ctrl+C / Ctrl+X / Ctrl+V move rectangular blocks as tab-separated text.
 class KeywordGrid : public QTableView {
     Q_OBJECT
 public:
     explicit KeywordGrid(QWidget* parent = nullptr);
     ~KeywordGrid() override;
+
+    using QTableView::edit;
 
     void setSheetModel(KeywordSheetModel* model);
     KeywordSheetModel* sheetModel() const { return m_model; }
@@ -34,6 +36,7 @@ public Q_SLOTS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:

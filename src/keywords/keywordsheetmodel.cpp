@@ -90,6 +90,11 @@ CellValue KeywordSheetModel::parseInput(const QString& text)
 {
     if (text.isEmpty())
         return {};
+    // A leading apostrophe makes the rest a text, as in spreadsheets: "'00123" is
+    // the text 00123 (not the number 123, which a replace would look for inside
+    // "99123"). The apostrophe is not part of the text.
+    if (text.front() == u'\'')
+        return text.mid(1);
     // Blanks around the text matter to a keyword (" " is the cleared value), and
     // QLocale would silently drop them: such a text stays text.
     if (text.front().isSpace() || text.back().isSpace())
@@ -138,7 +143,18 @@ QVariant KeywordSheetModel::data(const QModelIndex& index, int role) const
         return {};
     if (isEmpty(v))
         return role == Qt::EditRole ? QVariant(QString()) : QVariant();
-    return cellText(v);
+    return role == Qt::EditRole ? editText(v) : cellText(v);
+}
+
+QString KeywordSheetModel::editText(const CellValue& value)
+{
+    const QString text = cellText(value);
+    // A text that would read back as something else (a number, or a text losing
+    // its own leading apostrophe) is edited with the apostrophe in front, so
+    // opening and closing the editor never changes the cell.
+    if (std::holds_alternative<QString>(value) && !(parseInput(text) == value))
+        return u'\'' + text;
+    return text;
 }
 
 bool KeywordSheetModel::setData(const QModelIndex& index, const QVariant& value, int role)

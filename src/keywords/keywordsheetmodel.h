@@ -33,8 +33,12 @@ public:
     void ensureColumns(int columns);
 
     // Typed text to cell value: a number in C notation ("12.5", "-3", "1e3") becomes
-    // that number, an empty text empties the cell, anything else stays text as typed.
+    // that number, an empty text empties the cell, a leading apostrophe makes the
+    // rest a text ("'00123" is the text 00123), anything else stays text as typed.
     static CellValue parseInput(const QString& text);
+    // What the cell editor starts with: the shown text, with an apostrophe in front
+    // of a text that parseInput would otherwise read as something else.
+    static QString editText(const CellValue& value);
     // Column letters of a column from 1: 1 -> "A", 26 -> "Z", 27 -> "AA".
     static QString columnName(int column);
 

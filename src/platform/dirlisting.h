@@ -13,8 +13,8 @@
 
 namespace quarrow::platform {
 
-// Identity of a real folder (device and inode), to notice a link back into a
-// folder that is already being searched.
+// Identity of a real folder or file (device and inode): a search enters each
+// folder once and lists each document once, however many links lead to it.
 struct DirectoryId {
     quint64 device = 0;
     quint64 inode = 0;
@@ -30,19 +30,31 @@ struct DirEntry {
     bool matches = false;
     // Size in bytes, filled in for matching entries only; 0 for folders.
     qint64 size = 0;
+    // Device and inode of a matching entry (of what a link leads to).
+    DirectoryId fileId;
 };
 
 struct DirListing {
     bool opened = false;          // false: the folder cannot be opened or read
+    bool isVirtual = false;       // a kernel file system (proc, sysfs, ...): not listed
     DirectoryId id;               // of the opened folder
     std::vector<DirEntry> entries;  // without "." and "..", case-insensitive order
 };
 
 // Lists every entry of `folder` (with or without a trailing "/") and marks those
-// whose name matches `pattern`. Entries whose type cannot be determined (a
+// whose name matches `pattern`. Paths are the program's path texts (paths/filepath.h):
+// names that are not UTF-8 are listed and can be opened again. A folder on a
+// kernel file system (proc, sysfs, devtmpfs, cgroup, debugfs, tracefs and the like)
+// is opened but not listed: it holds no documents, and its links lead into each
+// other without end. Entries whose type cannot be determined (a
 // dangling link, an entry removed while listing) are left out. Never reports an
 // error other than through `opened`.
 DirListing listDirectory(const QString& folder, const QString& pattern);
+
+// Whether a file-system type name (as /proc/self/mountinfo gives it) or magic
+// number (statfs f_type) is one of the kernel's virtual file systems.
+bool isVirtualFileSystemType(const QString& type);
+bool isVirtualFileSystemMagic(quint64 magic);
 
 // Case-insensitive wildcard match ("*" any run, "?" one character) against the
 // long name or its 8.3 short form.

@@ -5,12 +5,14 @@
 #include "app/joblistwidget.h"
 #include "app/mainwindow.h"
 #include "engine/resultsmodel.h"
+#include "paths/filepath.h"
 #include "quarrow_version.h"
 #include "scripteddialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -30,6 +35,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -156,6 +162,9 @@ private Q_SLOTS:
     void dropOfTextAppendsNothingButRunsTheRest();
     void command11ExpandsFolderEntries();
     void doubleClickOpensSelectedEntry();
+    void foreignAndMultiLineNamesShowReadablyAndOpenTheirBytes();
+    void resultsDoubleClickOpensThatRowAndCtrlCCopies();
+    void aboutTextShowsAllFiveLines();
 };
 
 void TestMainWindow::startUpState()
@@ -704,6 +713,94 @@ void TestMainWindow::doubleClickOpensSelectedEntry()
     QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(f.opened, QStringList{"/d/a.xls"});
     QCOMPARE(f.count(), QStringLiteral("共选择-1-文件"));
+}
+
+// Names from Windows archives (GBK, Latin-1) and a name with a newline: dropped as
+// the bytes a file manager sends, listed once each, shown readably on one line,
+// and opened with their real bytes.
+void TestMainWindow::foreignAndMultiLineNamesShowReadablyAndOpenTheirBytes()
+{
+    Fixture f;
+    QTemporaryDir tree;
+    const QByteArray root = QFile::encodeName(tree.path());
+    const QByteArray gbk = root + "/\xB1\xA8\xB8\xE6.doc";
+    const QByteArray latin1 = root + "/caf\xE9.xls";
+    const QByteArray twoLines = root + "/two\nlines.xls";
+    for (const QByteArray& raw : {gbk, latin1, twoLines}) {
+        FILE* handle = std::fopen(raw.constData(), "w");
+        QVERIFY(handle);
+        std::fclose(handle);
+    }
+    // A drop of the folder and of the GBK file itself, percent-encoded byte by byte.
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("text/uri-list"),
+                  "file://" + root.toPercentEncoding("/") + "\r\nfile://" + gbk.toPercentEncoding("/") + "\r\n");
+    QCOMPARE(dropOnto(f.list(), data), Qt::CopyAction);
+    const QStringList entries = f.entries();
+    QCOMPARE(entries.size(), 3);
+    QSet<QByteArray> bytes;
+    for (const QString& entry : entries)
+        bytes.insert(quarrow::paths::encodePath(entry));
+    QCOMPARE(bytes, (QSet<QByteArray>{gbk, latin1, twoLines}));
+
+    const QAbstractItemDelegate* delegate = f.list()->itemDelegate();
+    QStringList shown;
+    for (const QString& entry : entries)
+        shown << static_cast<const QStyledItemDelegate*>(delegate)->displayText(entry, QLocale());
+    QVERIFY(shown.contains(tree.path() + QString::fromUtf8("/报告.doc")));
+    QVERIFY(shown.contains(tree.path() + QStringLiteral("/caf\\xE9.xls")));
+    QVERIFY(shown.contains(tree.path() + QString::fromUtf8("/two␊lines.xls")));
+
+    f.showActive();
+    const int row = int(entries.indexOf(quarrow::paths::decodePath(gbk)));
+    const QRect rect = f.list()->visualItemRect(f.list()->item(row));
+    const QPoint at(rect.left() + 10, rect.center().y());
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(f.opened.size(), 1);
+    QCOMPARE(quarrow::paths::encodePath(f.opened.first()), gbk);
+}
+
+void TestMainWindow::resultsDoubleClickOpensThatRowAndCtrlCCopies()
+{
+    Fixture f;
+    quarrow::engine::ResultsModel& results = f.window->resultsModel();
+    results.appendRow({"/d/a.xls", "k", QString::fromUtf8("找到"), {}});
+    results.appendRow({quarrow::paths::decodePath(QByteArray("/d/caf\xE9.xls")), "k", QString::fromUtf8("找到"), {}});
+    results.appendRow({"/d/two\nlines.doc", "k", QString::fromUtf8("查找到"), {}});
+    f.showActive();
+    auto* view = f.get<QTableView>("ListView1");
+    QCOMPARE(results.index(2, 1).data().toString(), QString::fromUtf8("/d/two␊lines.doc"));
+
+    // Rows 1 and 3 selected; a double-click on row 2 opens row 2.
+    view->selectionModel()->select(results.index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->selectionModel()->select(results.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QPoint middle = view->visualRect(results.index(1, 1)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, middle);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, middle);
+    QVERIFY(view->selectionModel()->isRowSelected(0) && view->selectionModel()->isRowSelected(2));
+    QCOMPARE(f.opened.size(), 1);
+    QCOMPARE(quarrow::paths::encodePath(f.opened.first()), QByteArray("/d/caf\xE9.xls"));
+
+    view->selectionModel()->select(results.index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->selectionModel()->select(results.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString::fromUtf8("1\t/d/a.xls\tk\t找到\t\n3\t/d/two␊lines.doc\tk\t查找到\t\n"));
+}
+
+void TestMainWindow::aboutTextShowsAllFiveLines()
+{
+    Fixture f;
+    auto* text = f.get<QPlainTextEdit>("Text13");
+    QCOMPARE(text->document()->blockCount(), 5);
+    const int room = text->height() - 2 * text->frameWidth() - 2 * int(text->document()->documentMargin());
+    QVERIFY2(QFontMetrics(text->font()).lineSpacing() * 5 <= room,
+             qPrintable(QStringLiteral("%1 px lines in %2 px").arg(QFontMetrics(text->font()).lineSpacing()).arg(room)));
+    QVERIFY(text->font().pointSizeF() >= 8);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QProcess>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,6 +16,9 @@
 #include <signal.h>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
+#include <cstdio>
 
 using namespace quarrow;
 using namespace quarrow::office::uno;
@@ -77,6 +82,55 @@ private Q_SLOTS:
         QCOMPARE(run.out, "1\t" + dir.filePath("docs/a.xlsx") + "\tneedle\t" + t("找到") + "\n" +
                           "2\t" + dir.filePath("docs/sub/c.pptx") + "\tneedle\t" + t("找到") + "\n");
         QCOMPARE(run.err, QString());
+    }
+
+    // Names from archives made on Windows: GBK "报告.doc", Latin-1 "café.xls", and
+    // upper-case extensions from old systems. Found through the folder search,
+    // searched and replaced in the real files, printed escaped.
+    void foreignNamesAndUpperCaseExtensions()
+    {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("docs"));
+        const QByteArray docs = QFile::encodeName(dir.filePath("docs"));
+        const auto writeThenRename = [&](const QString& madeAs, const QByteArray& rawName) {
+            QVERIFY(::rename(QFile::encodeName(madeAs).constData(), (docs + '/' + rawName).constData()) == 0);
+        };
+        TextDocumentSpec spec;
+        spec.body = QStringList{"ABC in GBK"};
+        m_builder->writeTextDocument(dir.filePath("w.doc"), spec);
+        writeThenRename(dir.filePath("w.doc"), "\xB1\xA8\xB8\xE6.doc");
+        m_builder->writeWorkbook(dir.filePath("c.xls"), {sheetOf("S", {{1, 1, QString("ABC in Latin-1")}})});
+        writeThenRename(dir.filePath("c.xls"), "caf\xE9.xls");
+        m_builder->writeWorkbook(dir.filePath("docs/UPPER.XLS"), {sheetOf("S", {{1, 1, QString("ABC upper")}})});
+        m_builder->writeTextDocument(dir.filePath("docs/Mixed.Docx"), spec);
+
+        const QString root = dir.filePath("docs");
+        const QString gbk = "$'" + root + "/\\xB1\\xA8\\xB8\\xE6.doc'";
+        const QString latin1 = "$'" + root + "/caf\\xE9.xls'";
+        const Run find = runCli({"find", "-k", "ABC", root});
+        QCOMPARE(find.err, QString());
+        QCOMPARE(find.status, 0);
+        QStringList lines = find.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        const QSet<QString> found{lines.at(0).section('\t', 1, 1), lines.at(1).section('\t', 1, 1),
+                                  lines.at(2).section('\t', 1, 1), lines.at(3).section('\t', 1, 1)};
+        QCOMPARE(found, (QSet<QString>{gbk, latin1, root + "/UPPER.XLS", root + "/Mixed.Docx"}));
+
+        const Run replace = runCli({"replace", "-r", "ABC=ABCD", root});
+        QCOMPARE(replace.err, QString());
+        QCOMPARE(replace.status, 0);
+        lines = replace.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        for (const QString& line : std::as_const(lines))
+            QCOMPARE(line.section('\t', 3, 3), t("替换成功"));
+
+        // The real files changed, once each.
+        QVERIFY(::link((docs + "/\xB1\xA8\xB8\xE6.doc").constData(), QFile::encodeName(dir.filePath("g.doc")).constData()) == 0);
+        QVERIFY(m_builder->readTextDocument(dir.filePath("g.doc")).body.contains("ABCD in GBK"));
+        QCOMPARE(runCli({"find", "-k", "ABCD", root}).out.count('\n'), 4);
+        const Run twice = runCli({"find", "-k", "ABCDD", root});
+        QCOMPARE(twice.status, 0);
+        QCOMPARE(twice.out, QString());
     }
 
     void replaceFromAKeywordBookChangesTheFile()

@@ -5,6 +5,7 @@
 #include "engine/jobrun.h"
 #include "engine/jobrunner.h"
 #include "engine/resultsmodel.h"
+#include "keywords/keywordsheetmodel.h"
 #include "officetestcase.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
@@ -242,6 +243,38 @@ private Q_SLOTS:
             QCOMPARE(other.worksheet(1).cell(1, 1), CellValue(QString("old text")));
             excel->quit();
         }
+    }
+
+    // "'00123" typed into the grid is the text 00123: it finds and replaces the text,
+    // and "99123" (which holds the number's digits 123) is left alone.
+    void apostropheKeywordIsTextInTheRealOffice()
+    {
+        QTemporaryDir dir;
+        const QString book = dir.filePath("codes.xls");
+        const QString doc = dir.filePath("codes.docx");
+        m_builder->writeWorkbook(book, {sheetOf("S", {{1, 1, QString("00123")}, {2, 1, QString("99123")}})});
+        TextDocumentSpec spec;
+        spec.body = QStringList{"code 99123 and code 00123"};
+        m_builder->writeTextDocument(doc, spec);
+
+        const CellValue typed = KeywordSheetModel::parseInput("'00123");
+        const CellValue replacement = KeywordSheetModel::parseInput("'00124");
+        QCOMPARE(typed, CellValue(QString("00123")));
+
+        RowList found;
+        engine::runJob(*m_office, {book, doc}, RunMode::Find, findSheet({typed}), found);
+        QCOMPARE(found.lines(), QStringList({book + "|00123|" + t("找到") + "|", doc + "|00123|" + t("查找到") + "|"}));
+
+        RowList rows;
+        engine::runJob(*m_office, {book, doc}, RunMode::Replace, replaceSheet({{typed, replacement}}), rows);
+        QCOMPARE(rows.rows.size(), 2);
+        auto excel = m_office->startExcel();
+        office::Workbook& wb = excel->open(book);
+        QCOMPARE(wb.worksheet(1).cell(1, 1), CellValue(QString("00124")));
+        QCOMPARE(wb.worksheet(1).cell(2, 1), CellValue(QString("99123")));
+        wb.close();
+        excel->quit();
+        QVERIFY(m_builder->readTextDocument(doc).body.contains("code 99123 and code 00124"));
     }
 
     void brokenDocumentIsReportedAndTheRunGoesOn()

@@ -44,12 +44,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("powerPoint");
         QTest::newRow("xlsx") << "D:/a/report.xlsx" << true << false << false;
         QTest::newRow("upper DOCX") << "D:/a/REPORT.DOCX" << false << true << false;
-        QTest::newRow("mixed case passes none") << "D:/a/Report.Doc" << false << false << false;
+        QTest::newRow("mixed case Doc") << "D:/a/Report.Doc" << false << true << false;
         QTest::newRow("folder named .xls") << "D:/old.xls/notes.doc" << true << true << false;
         QTest::newRow("folder DOC without dot") << "D:/DOC/budget.xls" << true << false << false;
         QTest::newRow("pptx") << "D:/talk.pptx" << false << false << true;
         QTest::newRow("upper PPT") << "D:/TALK.PPT" << false << false << true;
-        QTest::newRow("Xls") << "D:/a.Xls" << false << false << false;
+        QTest::newRow("Xls") << "D:/a.Xls" << true << false << false;
+        QTest::newRow("PpTx") << "D:/a.PpTx" << false << false << true;
         QTest::newRow("text") << "D:/notes.txt" << false << false << false;
     }
     void typeTests()
@@ -67,7 +68,7 @@ private Q_SLOTS:
     {
         RecordingOffice office;
         RowList rows;
-        engine::runJob(office, {"D:/old.xls/notes.doc", "D:/a/Report.Doc"}, RunMode::Find, findSheet({QString("k")}), rows);
+        engine::runJob(office, {"D:/old.xls/notes.doc", "D:/a/Report.txt"}, RunMode::Find, findSheet({QString("k")}), rows);
         QCOMPARE(office.log(only("^(excel|word|ppt)\\.(start|open)")),
                  QStringList({"excel.start", "excel.open D:/old.xls/notes.doc readonly", "word.start",
                               "word.open D:/old.xls/notes.doc readonly"}));

@@ -270,7 +270,7 @@ private Q_SLOTS:
             });
             pool.setWorkerCount(4);
             RowList rows;
-            pool.run({"/q/a.txt", "/q/b.pdf", "/q/Report.Doc"}, RunMode::Find, findSheet({QString("k")}), rows);
+            pool.run({"/q/a.txt", "/q/b.pdf", "/q/Report.odt"}, RunMode::Find, findSheet({QString("k")}), rows);
             QVERIFY(rows.rows.isEmpty());
             QVERIFY(madeOn.isEmpty()); // no document, no office
 

@@ -72,20 +72,27 @@ void JoblistRulesTest::formatFilter_data()
     QTest::addColumn<QStringList>("expected");
 
     const QStringList five{"/a/b.xlsx", "/a/c.pdf", "/x.docs/d.txt", "/a/E.XLS", "/a/f.Xls"};
-    QTest::newRow("start-up boxes, five entries")
-        << five << true << true << QStringList{"/a/b.xlsx", "/x.docs/d.txt", "/a/E.XLS"};
+    QTest::newRow("start-up boxes, five entries, any case")
+        << five << true << true << QStringList{"/a/b.xlsx", "/x.docs/d.txt", "/a/E.XLS", "/a/f.Xls"};
     QTest::newRow("both: every format text, any position")
         << QStringList{"/a/p.ppt", "/a/P.PPTX", "/a/d.DOC", "/a/x.xlsm", "/a/n.Docx", "/a/t.txt",
                        "/folder", "/a.xls.d/readme"}
         << true << true
-        << QStringList{"/a/p.ppt", "/a/P.PPTX", "/a/d.DOC", "/a/x.xlsm", "/a.xls.d/readme"};
+        << QStringList{"/a/p.ppt", "/a/P.PPTX", "/a/d.DOC", "/a/x.xlsm", "/a/n.Docx", "/a.xls.d/readme"};
+    QTest::newRow("upper and mixed case from old systems")
+        << QStringList{"/a/REPORT.DOC", "/a/Budget.Xls", "/a/Talk.PpTx", "/a/NOTES.TXT"} << true << true
+        << QStringList{"/a/REPORT.DOC", "/a/Budget.Xls", "/a/Talk.PpTx"};
+    QTest::newRow("lock and owner files are not documents")
+        << QStringList{"/a/.~lock.x.xls#", "/a/~$x.docx", "/a/x.xls", "/a/~x.doc", "/a/.~lock.y.doc"}
+        << true << true << QStringList{"/a/x.xls", "/a/~x.doc", "/a/.~lock.y.doc"};
     QTest::newRow("excel only")
-        << QStringList{"/a/b.ppt", "/a/c.doc", "/a/d.xlsx", "/a/e.XLS"} << true << false
-        << QStringList{"/a/d.xlsx", "/a/e.XLS"};
+        << QStringList{"/a/b.ppt", "/a/c.doc", "/a/d.xlsx", "/a/e.XLS", "/a/f.xLs"} << true << false
+        << QStringList{"/a/d.xlsx", "/a/e.XLS", "/a/f.xLs"};
     QTest::newRow("word only")
         << QStringList{"/a/b.ppt", "/a/c.doc", "/a/d.xlsx", "/a/e.DOCX"} << false << true
         << QStringList{"/a/c.doc", "/a/e.DOCX"};
-    QTest::newRow("neither: nothing removed") << five << false << false << five;
+    QTest::newRow("neither: nothing removed but lock files")
+        << (five + QStringList{"/a/~$f.xls"}) << false << false << five;
 }
 
 void JoblistRulesTest::formatFilter()

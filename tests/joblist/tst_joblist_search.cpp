@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,6 +50,9 @@ private Q_SLOTS:
     void folderNamedLikeDocument();
     void hiddenEntries();
     void linkLoopEnds();
+    void eachDocumentOnceAndTheSearchEnds_data();
+    void eachDocumentOnceAndTheSearchEnds();
+    void kernelFileSystemsAreNotEntered();
     void danglingLinkPassedOver();
     void unreadableFolderPassedOver();
     void blanksAndChinese();
@@ -191,16 +195,111 @@ void JoblistSearchTest::linkLoopEnds()
     SearchCounters counters;
     QStringList out;
     FindFilesAPI(folder, "*.xls", counters, out);
-    // B is reached twice (as B and through toB), which is not a loop; the links
-    // back to A are listed as folders but not entered.
-    QCOMPARE(out, under(a, {"x.xls", "B/z.xls", "toB/z.xls"}));
-    QCOMPARE(counters.folders, 5); // B, self, toB, and up once below each way into B
+    // Each real folder is searched once: B is not searched again through toB, and
+    // the links back to A are listed as folders but not entered.
+    QCOMPARE(out, under(a, {"x.xls", "B/z.xls"}));
+    QCOMPARE(counters.folders, 4); // B, self, toB in A, up in B
 
     // Starting below the loop's target ends too.
     folder = a + QStringLiteral("/B");
     out.clear();
     FindFilesAPI(folder, "*.xls", counters, out);
     QCOMPARE(out, under(a, {"B/z.xls", "B/up/x.xls"}));
+}
+
+// Layouts of links that made the search list documents several times or never end.
+void JoblistSearchTest::eachDocumentOnceAndTheSearchEnds_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("documents");
+    QTest::newRow("eight siblings linked to each other") << "mutual" << 8;
+    QTest::newRow("alias link to a subfolder") << "alias" << 2;
+    QTest::newRow("link to ..") << "up" << 2;
+    QTest::newRow("hard and symbolic links to one document") << "filelinks" << 1;
+    QTest::newRow("/proc and /sys linked in") << "virtual" << 1;
+    QTest::newRow("lock and owner files") << "locks" << 1;
+}
+
+void JoblistSearchTest::eachDocumentOnceAndTheSearchEnds()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, documents);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString a = tmp.path() + QStringLiteral("/A");
+    if (layout == u"mutual") {
+        for (int i = 0; i < 8; ++i)
+            makeFile(a, QStringLiteral("S%1/d%1.xls").arg(i), 1);
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j)
+                if (i != j)
+                    QVERIFY(QFile::link(a + QStringLiteral("/S%1").arg(j), a + QStringLiteral("/S%1/to%2").arg(i).arg(j)));
+    } else if (layout == u"alias") {
+        makeFile(a, "x.xls", 1);
+        makeFile(a, "sub/y.xls", 1);
+        QVERIFY(QFile::link(a + QStringLiteral("/sub"), a + QStringLiteral("/alias")));
+    } else if (layout == u"up") {
+        makeFile(a, "x.xls", 1);
+        makeFile(a, "B/y.xls", 1);
+        QCOMPARE(::symlink("..", QFile::encodeName(a + QStringLiteral("/B/up")).constData()), 0);
+    } else if (layout == u"filelinks") {
+        makeFile(a, "x.xls", 1);
+        QCOMPARE(::link(QFile::encodeName(a + QStringLiteral("/x.xls")).constData(),
+                        QFile::encodeName(a + QStringLiteral("/hard.xls")).constData()), 0);
+        QVERIFY(QFile::link(a + QStringLiteral("/x.xls"), a + QStringLiteral("/soft.xls")));
+    } else if (layout == u"virtual") {
+        makeFile(a, "x.xls", 1);
+        QVERIFY(QFile::link(QStringLiteral("/proc"), a + QStringLiteral("/proc")));
+        QVERIFY(QFile::link(QStringLiteral("/sys"), a + QStringLiteral("/sys")));
+    } else if (layout == u"locks") {
+        makeFile(a, "x.xls", 1);
+        makeFile(a, ".~lock.x.xls#", 1);
+        makeFile(a, "~$x.xls", 1);
+        makeFile(a, "sub/.~lock.y.xlsx#", 1);
+    }
+
+    // Every pattern of the drop, as the drop runs them: each pass must end and
+    // list each real document once.
+    QSet<QString> all;
+    for (const QString& pattern : dropPatterns()) {
+        QString folder = a;
+        SearchCounters counters;
+        QStringList out;
+        FindFilesAPI(folder, pattern, counters, out);
+        QSet<QString> real;
+        for (const QString& path : std::as_const(out)) {
+            QVERIFY2(!path.contains(u"~"), qPrintable(path));
+            real.insert(QFileInfo(path).canonicalFilePath());
+        }
+        QCOMPARE(real.size(), out.size());
+        all.unite(real);
+    }
+    QCOMPARE(all.size(), documents);
+
+    // The whole drop: the same document under one path only, so a replace run
+    // changes it once.
+    QStringList entries;
+    dropIntake(entries, {a});
+    geshifile(entries, true, true);
+    QCOMPARE(entries.size(), documents);
+}
+
+void JoblistSearchTest::kernelFileSystemsAreNotEntered()
+{
+    for (const char* root : {"/proc", "/sys", "/proc/self"}) {
+        const platform::DirListing listing = platform::listDirectory(QString::fromLatin1(root), "*");
+        QVERIFY2(listing.opened && listing.isVirtual && listing.entries.empty(), root);
+        QString folder = QString::fromLatin1(root);
+        SearchCounters counters;
+        QStringList out;
+        FindFilesAPI(folder, "*", counters, out);
+        QVERIFY(out.isEmpty());
+    }
+    QVERIFY(platform::isVirtualFileSystemType("devtmpfs"));
+    QVERIFY(platform::isVirtualFileSystemType("cgroup2"));
+    QVERIFY(!platform::isVirtualFileSystemType("ext4"));
+    QVERIFY(!platform::isVirtualFileSystemType("tmpfs"));
+    QVERIFY(!platform::listDirectory(QDir::tempPath(), "*").isVirtual);
 }
 
 void JoblistSearchTest::danglingLinkPassedOver()
@@ -221,11 +320,12 @@ void JoblistSearchTest::danglingLinkPassedOver()
     QCOMPARE(out, under(root, {"a.xls"}));
     QCOMPARE(counters.folders, 1); // target only
 
-    // A link to a document counts with the document's size.
+    // A link to a document counts with the document's size; the document itself,
+    // reached a second time, is not listed again.
     out.clear();
     folder = root;
-    QCOMPARE(FindFilesAPI(folder, "*.doc", counters, out), 18.0);
-    QCOMPARE(out, under(root, {"c.doc", "target/t.doc"}));
+    QCOMPARE(FindFilesAPI(folder, "*.doc", counters, out), 9.0);
+    QCOMPARE(out, under(root, {"c.doc"}));
 }
 
 void JoblistSearchTest::unreadableFolderPassedOver()

@@ -108,6 +108,10 @@ void TestKeywordGrid::parseInput_data()
     QTest::newRow("two points") << "1.2.3" << "T'1.2.3'";
     QTest::newRow("infinity") << "inf" << "T'inf'";
     QTest::newRow("nan") << "nan" << "T'nan'";
+    QTest::newRow("apostrophe makes text") << "'00123" << "T'00123'";
+    QTest::newRow("apostrophe before text") << "'abc" << "T'abc'";
+    QTest::newRow("apostrophe alone is empty text") << "'" << "T''";
+    QTest::newRow("two apostrophes keep one") << "''x" << "T''x'";
 }
 
 void TestKeywordGrid::parseInput()
@@ -263,7 +267,9 @@ void TestKeywordGrid::f2EditsInPlace()
     QLineEdit* line = editor();
     QVERIFY(line);
     QCOMPARE(line->text(), QStringLiteral("abc"));
-    QTest::keyClick(line, Qt::Key_End);
+    // The caret stands at the end, nothing selected: typing appends.
+    QVERIFY(!line->hasSelectedText());
+    QCOMPARE(line->cursorPosition(), 3);
     QTest::keyClicks(line, "d");
     QTest::keyClick(line, Qt::Key_Return);
     QTRY_COMPARE(m_model->cell(2, 2), CellValue(QStringLiteral("abcd")));
@@ -275,6 +281,30 @@ void TestKeywordGrid::f2EditsInPlace()
     editor()->clear();
     QTest::keyClick(editor(), Qt::Key_Return);
     QTRY_VERIFY(isEmpty(m_model->cell(2, 2)));
+    QTRY_COMPARE(m_grid->findChildren<QLineEdit*>().size(), 0);
+
+    // A double-click edits the same way.
+    m_model->setCell(3, 1, QStringLiteral("xy"));
+    const QRect cell = m_grid->visualRect(m_model->index(2, 0));
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(m_grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(editor());
+    QVERIFY(!editor()->hasSelectedText());
+    QCOMPARE(editor()->cursorPosition(), 2);
+    QTest::keyClicks(editor(), "z");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTRY_COMPARE(m_model->cell(3, 1), CellValue(QStringLiteral("xyz")));
+
+    // A number-like text opens with its apostrophe and stays text when committed.
+    m_model->setCell(4, 1, KeywordSheetModel::parseInput(QStringLiteral("'00123")));
+    QCOMPARE(m_model->cell(4, 1), CellValue(QStringLiteral("00123")));
+    QCOMPARE(m_model->index(3, 0).data().toString(), QStringLiteral("00123"));
+    goTo(m_model->index(3, 0));
+    QTest::keyClick(m_grid.get(), Qt::Key_F2);
+    QVERIFY(editor());
+    QCOMPARE(editor()->text(), QStringLiteral("'00123"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTRY_COMPARE(m_model->cell(4, 1), CellValue(QStringLiteral("00123")));
 }
 
 void TestKeywordGrid::deleteClearsSelection()

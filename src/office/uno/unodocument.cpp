@@ -1,5 +1,6 @@
 #include "office/uno/unodocument.h"
 
+#include "paths/filepath.h"
 #include "platform/printers.h"
 
 #include <com/sun/star/awt/PrinterServer.hpp>
@@ -71,10 +72,10 @@ void UnoDocumentBase::storeInPlace()
     Reference<css::frame::XStorable> storable(m_doc, UNO_QUERY_THROW);
     // A file without any write permission is read-only even for a user who could
     // write it anyway, as the read-only attribute is for Office.
-    const QFileInfo fi(m_path);
-    const bool writeBits = fi.permissions()
-                           & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
-    if (!fi.isWritable() || !writeBits)
+    // By the bytes of the name (paths/filepath.h): Qt's file classes would not
+    // find a name that is not UTF-8.
+    const std::optional<paths::FileStatus> fi = paths::fileStatus(m_path);
+    if (!fi || !fi->writable || !fi->anyWriteBit)
         throw OfficeError(OfficeReason::NoWritePermission);
     if (storable->isReadonly()) {
         const OfficeReason why = writeFailureReason(m_path);

@@ -2,6 +2,7 @@
 #include "platform/folders.h"
 
 #include "office/uno/officeleftovers.h"
+#include "paths/filepath.h"
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridgeFactory2.hpp>
@@ -919,7 +920,7 @@ Sequence<css::beans::PropertyValue> UnoSession::loadArguments(const OUString& fi
 // a plain open) and checked to be a regular file once open.
 Sequence<sal_Int8> UnoSession::readDocumentBytes(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(paths::encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw OfficeError(errno == EACCES ? OfficeReason::NoReadPermission : OfficeReason::NoSuchFile);
     struct stat st {};
@@ -1001,10 +1002,12 @@ void UnoSession::checkNotInUse(const QString& path)
 
 Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind kind, OpenIntent intent)
 {
-    checkText(path);
+    // Paths may name bytes that are not UTF-8 (paths/filepath.h): the file system
+    // sees them through paths::encodePath, never through Qt's file classes.
     const QFileInfo fi(path);
+    const QByteArray rawPath = paths::encodePath(paths::absolutePath(path));
     struct stat st {};
-    if (::stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) != 0) {
+    if (::stat(rawPath.constData(), &st) != 0) {
         if (errno == EACCES)
             throw OfficeError(OfficeReason::NoReadPermission);
         throw OfficeError(OfficeReason::NoSuchFile);
@@ -1013,13 +1016,13 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
         throw OfficeError(OfficeReason::NotAFile);
     if (st.st_size == 0)
         throw OfficeError(OfficeReason::EmptyFile);
-    if (::access(QFile::encodeName(fi.absoluteFilePath()).constData(), R_OK) != 0)
+    if (::access(rawPath.constData(), R_OK) != 0)
         throw OfficeError(OfficeReason::NoReadPermission);
     const bool readOnly = intent == OpenIntent::Read;
     if (!readOnly)
         checkNotInUse(path);
 
-    const OUString url = fileUrl(fi.absoluteFilePath());
+    const OUString url = fileUrl(path);
     rtl::Reference<FailingInteractionHandler> handler = new FailingInteractionHandler;
     Reference<css::task::XInteractionHandler> handlerRef(handler.get());
 

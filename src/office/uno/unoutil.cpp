@@ -1,14 +1,14 @@
 #include "office/uno/unoutil.h"
 
-#include <QFileInfo>
-#include <QUrl>
+#include "paths/filepath.h"
 
 namespace quarrow::office::uno {
 
 OUString fileUrl(const QString& path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    return toOUString(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded));
+    // The bytes on disk, percent-encoded: a name that is not UTF-8 reaches the
+    // office unchanged (QUrl would have replaced its bytes).
+    return toOUString(QString::fromLatin1(paths::fileUrl(paths::absolutePath(path))));
 }
 
 Sequence<css::beans::PropertyValue> props(std::initializer_list<css::beans::PropertyValue> list)
