@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "paths/filepath.h"
+
 namespace quarrow::backup {
 
 namespace {
@@ -81,7 +83,7 @@ bool BackupRun::keepOriginal(const QString& path, QString* reason)
                           .arg(text);
         return false;
     };
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString canonical = paths::canonicalPath(path); // any bytes, see paths/filepath.h
     if (canonical.isEmpty())
         return fail(QCoreApplication::translate("quarrow", "cannot find %1").arg(path));
 
@@ -96,8 +98,13 @@ bool BackupRun::keepOriginal(const QString& path, QString* reason)
 
     ManifestEntry entry;
     entry.path = canonical;
-    entry.copy = QStringLiteral("files/%1/%2").arg(m_manifest.documents.size() + 1).arg(QFileInfo(canonical).fileName());
-    entry.original = FileState{bytes->size(), QFileInfo(canonical).lastModified().toMSecsSinceEpoch(), sha256Hex(*bytes)};
+    // The copy's own name is the readable form: a name that is not UTF-8 would not
+    // survive Qt's file classes that write and check the copy.
+    entry.copy = QStringLiteral("files/%1/%2")
+                     .arg(m_manifest.documents.size() + 1)
+                     .arg(paths::displayPath(canonical.section(QLatin1Char('/'), -1)));
+    const std::optional<paths::FileStatus> status = paths::fileStatus(canonical);
+    entry.original = FileState{bytes->size(), status ? status->modifiedMs : 0, sha256Hex(*bytes)};
     const QString copy = QDir(m_folder).filePath(entry.copy);
     if (!QDir().mkpath(QFileInfo(copy).path()) || !writeWhole(copy, *bytes, kPrivateFile, &why))
         return fail(why.isEmpty() ? QCoreApplication::translate("quarrow", "cannot write into %1").arg(m_folder) : why);
@@ -120,7 +127,7 @@ bool BackupRun::keepOriginal(const QString& path, QString* reason)
 
 void BackupRun::recordResult(const QString& path)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString canonical = paths::canonicalPath(path); // any bytes, see paths/filepath.h
     std::lock_guard lock(m_mutex);
     const auto it = m_index.constFind(canonical);
     if (it == m_index.constEnd())

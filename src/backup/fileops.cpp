@@ -1,9 +1,14 @@
 #include "backup/fileops.h"
 
+#include "paths/filepath.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quarrow::backup {
 
@@ -14,8 +19,19 @@ QByteArray sha256Hex(const QByteArray& bytes)
 
 std::optional<QByteArray> readAll(const QString& path, QString* reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    // A name that is not UTF-8 (paths/filepath.h) is opened by its bytes.
+    bool opened = false;
+    if (paths::hasRawBytes(path)) {
+        const int fd = ::open(paths::encodePath(path).constData(), O_RDONLY | O_CLOEXEC);
+        opened = fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        if (fd >= 0 && !opened)
+            ::close(fd);
+    } else {
+        file.setFileName(path);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
         if (reason)
             *reason = file.errorString();
         return std::nullopt;
@@ -36,7 +52,8 @@ std::optional<FileState> readState(const QString& path, QString* reason)
         return std::nullopt;
     FileState state;
     state.size = bytes->size();
-    state.mtimeMs = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+    const std::optional<paths::FileStatus> status = paths::fileStatus(path);
+    state.mtimeMs = status ? status->modifiedMs : 0;
     state.sha256 = sha256Hex(*bytes);
     return state;
 }

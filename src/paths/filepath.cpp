@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <cstdlib>
 #include <memory>
 
 #include <dirent.h>
@@ -245,6 +246,15 @@ QString absolutePath(const QString& path)
         kept.append(part);
     }
     return QLatin1Char('/') + kept.join(QLatin1Char('/'));
+}
+
+QString canonicalPath(const QString& path)
+{
+    const QByteArray raw = encodePath(path);
+    if (raw.isEmpty())
+        return {};
+    std::unique_ptr<char, void (*)(void*)> real(::realpath(raw.constData(), nullptr), ::free);
+    return real ? decodePath(real.get()) : QString();
 }
 
 std::optional<FileStatus> fileStatus(const QString& path)

@@ -55,6 +55,10 @@ QByteArray fileUrl(const QString& absolutePath);
 // classes; "." and ".." segments and doubled "/" are resolved textually.
 QString absolutePath(const QString& path);
 
+// The real path (links and "..", "." resolved) of an existing file, as realpath()
+// gives it; empty when it does not exist.
+QString canonicalPath(const QString& path);
+
 // What stat() tells about a path (following links).
 struct FileStatus {
     bool isDirectory = false;

@@ -117,7 +117,9 @@ private Q_SLOTS:
         QCOMPARE(found, (QSet<QString>{gbk, latin1, root + "/UPPER.XLS", root + "/Mixed.Docx"}));
 
         const Run replace = runCli({"replace", "-r", "ABC=ABCD", root});
-        QCOMPARE(replace.err, QString());
+        // Each original was kept before it changed: the only word on stderr.
+        QVERIFY2(replace.err.contains("originals of 4 changed") && replace.err.count('\n') == 1,
+                 qPrintable(replace.err));
         QCOMPARE(replace.status, 0);
         lines = replace.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
