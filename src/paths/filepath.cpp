@@ -226,6 +226,23 @@ QByteArray fileUrl(const QString& absolutePath)
     return QByteArrayLiteral("file://") + encodePath(absolutePath).toPercentEncoding("/");
 }
 
+QString pathFromFileUrl(const QString& url)
+{
+    const QLatin1String scheme("file://");
+    if (!url.startsWith(scheme, Qt::CaseInsensitive))
+        return {};
+    // The office writes non-ASCII characters percent-encoded UTF-8 or, in a URL it
+    // was given, exactly the bytes it was given.
+    return decodePath(QByteArray::fromPercentEncoding(url.mid(scheme.size()).toUtf8()));
+}
+
+bool pathExists(const QString& path)
+{
+    const QByteArray raw = encodePath(path);
+    struct stat st {};
+    return !raw.isEmpty() && ::lstat(raw.constData(), &st) == 0;
+}
+
 QString absolutePath(const QString& path)
 {
     QString full = path;

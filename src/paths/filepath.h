@@ -51,6 +51,13 @@ QString escapedPath(const QString& path);
 // (fully encoded: every byte outside the unreserved set and "/" as %HH).
 QByteArray fileUrl(const QString& absolutePath);
 
+// The program's path text of a "file://" URL (the inverse of fileUrl); empty for
+// any other URL.
+QString pathFromFileUrl(const QString& url);
+
+// Whether anything (a dangling link included) stands under this name.
+bool pathExists(const QString& path);
+
 // Absolute form of `path` against the current folder, without touching Qt's file
 // classes; "." and ".." segments and doubled "/" are resolved textually.
 QString absolutePath(const QString& path);

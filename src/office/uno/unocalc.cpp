@@ -33,7 +33,8 @@
 #include <com/sun/star/util/XSearchable.hpp>
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include "paths/filepath.h"
+
 #include <QSet>
 
 #include <cmath>
@@ -889,7 +890,7 @@ void UnoExcelApplication::setVisible(bool visible)
 Workbook& UnoExcelApplication::open(const QString& path, ExcelOpen, OpenIntent intent)
 {
     m_session->leaveHandedOverOffice();
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = paths::absolutePath(path);
     for (auto& b : m_books)
         if (b->isOpen() && b->path() == absolute && (intent == OpenIntent::Read || !b->openedReadOnly())) {
             // Excel hands back a workbook that is already open; it becomes the active one.

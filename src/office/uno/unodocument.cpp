@@ -49,14 +49,16 @@ namespace {
 // Why a store failed, told by the file system rather than by the office's own words.
 OfficeReason writeFailureReason(const QString& path)
 {
-    const QFileInfo fi(path);
-    const QByteArray folder = QFile::encodeName(fi.absolutePath());
+    // By the bytes of the name (paths/filepath.h).
+    const QString absolute = paths::absolutePath(path);
+    const QByteArray folder = paths::encodePath(absolute.left(std::max<qsizetype>(absolute.lastIndexOf(QLatin1Char('/')), 1)));
+    const std::optional<paths::FileStatus> fi = paths::fileStatus(absolute);
     struct statvfs fs {};
     // The office writes the whole document anew beside it before the rename.
     if (::statvfs(folder.constData(), &fs) == 0
-        && qint64(fs.f_bavail) * qint64(fs.f_frsize) < std::max<qint64>(fi.size(), 1) + (1 << 20))
+        && qint64(fs.f_bavail) * qint64(fs.f_frsize) < std::max<qint64>(fi ? fi->size : 0, 1) + (1 << 20))
         return OfficeReason::DiskFull;
-    if (::access(folder.constData(), W_OK) != 0 || !fi.isWritable())
+    if (::access(folder.constData(), W_OK) != 0 || (fi && !fi->writable))
         return OfficeReason::NoWritePermission;
     if (fs.f_flag & ST_RDONLY)
         return OfficeReason::NoWritePermission;
@@ -97,7 +99,8 @@ void UnoDocumentBase::storeAsPdf(const QString& pdfPath, const char* filter)
     Reference<css::frame::XStorable> storable(m_doc, UNO_QUERY_THROW);
     storable->storeToURL(fileUrl(pdfPath),
                          props({prop("FilterName", Any(OUString::createFromAscii(filter)))}));
-    if (!QFileInfo(pdfPath).isFile())
+    const std::optional<paths::FileStatus> written = paths::fileStatus(pdfPath);
+    if (!written || !written->isRegularFile)
         throw OfficeError(QStringLiteral("the PDF was not written"));
 }
 
@@ -129,7 +132,7 @@ void UnoDocumentBase::printWith(const Sequence<css::beans::PropertyValue>& optio
         all[i] = options[i];
     all[options.getLength()] = prop("Wait", Any(true));
     // A document read from its bytes has no name of its own: the job takes the file's.
-    all[options.getLength() + 1] = prop("JobName", Any(toOUString(QFileInfo(m_path).fileName())));
+    all[options.getLength() + 1] = prop("JobName", Any(toOUString(paths::displayPath(m_path.mid(m_path.lastIndexOf(QLatin1Char('/')) + 1)))));
     printable->print(all);
 }
 

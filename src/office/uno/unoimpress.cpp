@@ -10,7 +10,8 @@
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 
-#include <QFileInfo>
+#include "paths/filepath.h"
+
 
 namespace quarrow::office::uno {
 
@@ -320,7 +321,7 @@ UnoPowerPointApplication::~UnoPowerPointApplication()
 Presentation& UnoPowerPointApplication::open(const QString& path, bool, OpenIntent intent)
 {
     m_session->leaveHandedOverOffice();
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = paths::absolutePath(path);
     for (auto& p : m_presentations)
         if (p->isOpen() && p->path() == absolute && (intent == OpenIntent::Read || !p->openedReadOnly()))
             return *p;

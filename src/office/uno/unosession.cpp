@@ -154,20 +154,30 @@ private:
 
 // A document's name and its target when it is a symbolic link: the office locks the
 // target, a user's program may lock either.
+// By the bytes of the name (paths/filepath.h), never through Qt's file classes.
 QStringList namesOf(const QString& path)
 {
-    const QFileInfo fi(path);
-    QStringList names{fi.absoluteFilePath()};
-    const QString canonical = fi.canonicalFilePath();
+    QStringList names{paths::absolutePath(path)};
+    const QString canonical = paths::canonicalPath(path);
     if (!canonical.isEmpty() && canonical != names.first())
         names << canonical;
     return names;
 }
 
+QString folderOf(const QString& absolute)
+{
+    return absolute.left(std::max<qsizetype>(absolute.lastIndexOf(QLatin1Char('/')), 1));
+}
+
+QString fileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 QString lockFilePath(const QString& path)
 {
-    const QFileInfo fi(path);
-    return fi.absolutePath() + QStringLiteral("/.~lock.") + fi.fileName() + QLatin1Char('#');
+    const QString absolute = paths::absolutePath(path);
+    return folderOf(absolute) + QStringLiteral("/.~lock.") + fileNameOf(absolute) + QLatin1Char('#');
 }
 
 QString readOfficeVersion()
@@ -630,8 +640,8 @@ void UnoSession::dropDeadProcess()
     forgetConnection();
     const std::string ours = profileUrl().toStdString();
     for (const QString& path : std::as_const(m_openPaths)) {
-        leftovers::removeOwnLock(QFile::encodeName(path).toStdString(), ours);
-        leftovers::removeSaveTempsOf(pid, QFile::encodeName(path).toStdString());
+        leftovers::removeOwnLock(paths::encodePath(path).toStdString(), ours);
+        leftovers::removeSaveTempsOf(pid, paths::encodePath(path).toStdString());
     }
     m_openPaths.clear();
 }
@@ -723,9 +733,9 @@ void UnoSession::leaveHandedOverOffice()
                         Reference<css::frame::XModel> model(all->nextElement(), UNO_QUERY);
                         if (!model.is())
                             continue;
-                        const QFileInfo file(QUrl(toQString(model->getURL())).toLocalFile());
-                        if (!m_handedOverPaths.contains(file.absoluteFilePath())
-                            && !m_handedOverPaths.contains(file.canonicalFilePath()))
+                        const QString file = paths::pathFromFileUrl(toQString(model->getURL()));
+                        if (!m_handedOverPaths.contains(file)
+                            && !m_handedOverPaths.contains(paths::canonicalPath(file)))
                             closeDocument(Reference<css::lang::XComponent>(model, UNO_QUERY));
                     }
                 });
@@ -759,8 +769,8 @@ void UnoSession::forgetHandedOverLocks()
 void UnoSession::markHandedOver(const QString& path)
 {
     if (!path.isEmpty()) {
-        m_handedOverPaths.insert(QFileInfo(path).absoluteFilePath());
-        m_handedOverPaths.insert(QFileInfo(path).canonicalFilePath());
+        m_handedOverPaths.insert(paths::absolutePath(path));
+        m_handedOverPaths.insert(paths::canonicalPath(path));
     }
     m_handedOver = true;
     sendControl("keep\n");
@@ -896,7 +906,7 @@ void UnoSession::registerOpen(const QString& path)
 {
     for (const QString& name : namesOf(path)) {
         m_openPaths.insert(name);
-        sendControl(("lock " + QFile::encodeName(name) + '\n').constData());
+        sendControl(("lock " + paths::encodePath(name) + '\n').constData());
     }
 }
 
@@ -904,7 +914,7 @@ void UnoSession::unregisterOpen(const QString& path)
 {
     for (const QString& name : namesOf(path)) {
         m_openPaths.remove(name);
-        sendControl(("unlock " + QFile::encodeName(name) + '\n').constData());
+        sendControl(("unlock " + paths::encodePath(name) + '\n').constData());
     }
 }
 
@@ -947,12 +957,13 @@ namespace {
 
 // Office's owner file beside a document it has open: Excel writes "~$" + the whole
 // name, Word drops the first one or two characters of a longer name.
-bool hasOfficeOwnerFile(const QFileInfo& fi)
+bool hasOfficeOwnerFile(const QString& path)
 {
-    const QString name = fi.fileName();
-    const QDir dir = fi.absoluteDir();
+    const QString absolute = paths::absolutePath(path);
+    const QString name = fileNameOf(absolute);
+    const QString folder = folderOf(absolute);
     for (int cut = 0; cut <= 2 && cut < name.size(); ++cut)
-        if (QFileInfo::exists(dir.filePath(QStringLiteral("~$") + name.mid(cut))))
+        if (paths::pathExists(folder + QStringLiteral("/~$") + name.mid(cut)))
             return true;
     return false;
 }
@@ -960,8 +971,15 @@ bool hasOfficeOwnerFile(const QFileInfo& fi)
 // An encrypted OOXML file is a compound file holding an "EncryptedPackage" stream.
 bool isEncryptedOoxml(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.read(8) != QByteArray::fromHex("d0cf11e0a1b11ae1"))
+    const int fd = ::open(paths::encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    if (f.read(8) != QByteArray::fromHex("d0cf11e0a1b11ae1"))
         return false;
     const QByteArray needle = QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
     QByteArray tail;
@@ -986,16 +1004,15 @@ void UnoSession::checkNotInUse(const QString& path)
 {
     const std::string ours = profileUrl().toStdString();
     for (const QString& name : namesOf(path)) {
-        const QFileInfo fi(name);
         const QString lock = lockFilePath(name);
-        if (QFileInfo::exists(lock)) {
-            const std::string owner = leftovers::lockProfile(QFile::encodeName(lock).toStdString());
+        if (paths::pathExists(lock)) {
+            const std::string owner = leftovers::lockProfile(paths::encodePath(lock).toStdString());
             // Our own office's lock of a load it did not finish: ours to take back.
             if (m_openPaths.contains(name)
-                || !leftovers::removeOwnLock(QFile::encodeName(name).toStdString(), ours))
+                || !leftovers::removeOwnLock(paths::encodePath(name).toStdString(), ours))
                 throw OfficeError(OfficeReason::InUse, QString::fromStdString(owner));
         }
-        if (hasOfficeOwnerFile(fi))
+        if (hasOfficeOwnerFile(name))
             throw OfficeError(OfficeReason::InUse, QStringLiteral("owner file of Microsoft Office"));
     }
 }
@@ -1004,8 +1021,10 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
 {
     // Paths may name bytes that are not UTF-8 (paths/filepath.h): the file system
     // sees them through paths::encodePath, never through Qt's file classes.
-    const QFileInfo fi(path);
-    const QByteArray rawPath = paths::encodePath(paths::absolutePath(path));
+    const QString absolute = paths::absolutePath(path);
+    // What the office shows as the document's name must be valid text.
+    const QString title = paths::displayPath(fileNameOf(absolute));
+    const QByteArray rawPath = paths::encodePath(absolute);
     struct stat st {};
     if (::stat(rawPath.constData(), &st) != 0) {
         if (errno == EACCES)
@@ -1039,7 +1058,7 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
                prop("ReadOnly", Any(true))});
     const OUString type = detection->queryTypeByDescriptor(descriptor, true);
     auto refused = [&](OfficeReason otherwise, const QString& detail) {
-        if (isEncryptedOoxml(fi.absoluteFilePath()))
+        if (isEncryptedOoxml(absolute))
             return OfficeError(OfficeReason::PasswordProtected);
         const OfficeReason why = handler->reason();
         return OfficeError(why != OfficeReason::Other ? why : otherwise, detail);
@@ -1083,13 +1102,13 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
         const sal_Int32 n = args.getLength();
         args.realloc(n + 2);
         // A print job is named after the document, as with a file loaded by name.
-        args[n + 1] = prop("DocumentTitle", Any(toOUString(fi.fileName())));
+        args[n + 1] = prop("DocumentTitle", Any(toOUString(title)));
         args[n] = prop("InputStream", Any(css::io::SequenceInputStream::createStreamFromSequence(
-                                          m_context, readDocumentBytes(fi.absoluteFilePath()))));
+                                          m_context, readDocumentBytes(absolute))));
         doc = loader->loadComponentFromURL(OUString("private:stream"), OUString("_blank"), 0, args);
-        Reference<css::frame::XTitle> title(doc, UNO_QUERY);
-        if (title.is())
-            title->setTitle(toOUString(fi.fileName()));
+        Reference<css::frame::XTitle> titled(doc, UNO_QUERY);
+        if (titled.is())
+            titled->setTitle(toOUString(title));
     } else {
         doc = loader->loadComponentFromURL(url, OUString("_blank"), 0, loadArguments(filter, handlerRef));
     }

@@ -26,7 +26,8 @@
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 
-#include <QFileInfo>
+#include "paths/filepath.h"
+
 
 #include <algorithm>
 #include <string>
@@ -415,22 +416,23 @@ void UnoWordDocument::close()
         });
     } catch (const OfficeError&) {
     }
-    const QFileInfo fi(m_path);
-    if (modified || !fi.exists()) {
+    // By the bytes of the name (paths/filepath.h).
+    const std::optional<paths::FileStatus> fi = paths::fileStatus(m_path);
+    if (modified || !fi) {
         closeQuietly();
         return;
     }
     m_parked = true;
-    m_size = fi.size();
-    m_modified = fi.lastModified();
+    m_size = fi->size;
+    m_modifiedMs = fi->modifiedMs;
 }
 
 bool UnoWordDocument::canReopen() const
 {
     if (!m_parked || !isOpen())
         return false;
-    const QFileInfo fi(m_path);
-    return fi.exists() && fi.size() == m_size && fi.lastModified() == m_modified;
+    const std::optional<paths::FileStatus> fi = paths::fileStatus(m_path);
+    return fi && fi->size == m_size && fi->modifiedMs == m_modifiedMs;
 }
 
 void UnoWordDocument::reopen()
@@ -476,7 +478,7 @@ void UnoWordApplication::setVisible(bool)
 WordDocument& UnoWordApplication::open(const QString& path, OpenIntent intent)
 {
     m_session->leaveHandedOverOffice();
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = paths::absolutePath(path);
     for (auto& d : m_docs) {
         if (d->path() != absolute)
             continue;

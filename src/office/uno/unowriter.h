@@ -68,7 +68,7 @@ private:
     std::optional<std::vector<Field>> m_fields;
     bool m_parked = false;
     qint64 m_size = 0;
-    QDateTime m_modified;
+    qint64 m_modifiedMs = 0;
 };
 
 class UnoWordApplication final : public WordApplication {
