@@ -83,7 +83,16 @@ QString QtDialogs::existingDirectory(QWidget* parent, const QString& title)
 
 void QtDialogs::message(QWidget* parent, const QString& text)
 {
-    QMessageBox::information(parent, kTitle, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, kTitle, text, QMessageBox::Ok, parent);
+    // A box taller than the screen hides its own button: a long message (a job's list
+    // of failed documents) shows its start, and the whole of it in the details, which scroll.
+    constexpr int kShownLines = 20;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > kShownLines + 1) {
+        box.setText(lines.mid(0, kShownLines).join(QLatin1Char('\n')) + QStringLiteral("\n……"));
+        box.setDetailedText(text);
+    }
+    box.exec();
 }
 
 Dialogs::Answer QtDialogs::question(QWidget* parent, const QString& text)

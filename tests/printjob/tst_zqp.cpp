@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
 
+#include <csignal>
 #include <sys/resource.h>
 
 namespace {
@@ -40,6 +43,31 @@ QStringList cat(const QStringList& inputs, const QString& out)
     return inputs + QStringList{QStringLiteral("cat"), QStringLiteral("output"), out};
 }
 
+// A one-page PDF with a large content stream: the merge then spends long enough
+// writing for a signal to reach it while its temporary file exists.
+bool writeBulkyPdf(const QString& path, qsizetype contentBytes)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    const auto object = [&](const QByteArray& body) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>");
+    object("<< /Length " + QByteArray::number(contentBytes) + " >>\nstream\n" + QByteArray(contentBytes, ' ')
+           + "\nendstream");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
 } // namespace
 
 class TestZqp : public QObject {
@@ -52,6 +80,8 @@ private Q_SLOTS:
     void badInputFails();
     void badUsage_data();
     void badUsage();
+    void interruptedMergeLeavesNoTemporary_data();
+    void interruptedMergeLeavesNoTemporary();
 };
 
 void TestZqp::mergesPagesInOrderAndKeepsFirstInfo()
@@ -199,4 +229,41 @@ void TestZqp::badUsage()
 }
 
 QTEST_GUILESS_MAIN(TestZqp)
+void TestZqp::interruptedMergeLeavesNoTemporary_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestZqp::interruptedMergeLeavesNoTemporary()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir dir;
+    const QString bulky = dir.filePath(QStringLiteral("bulky.pdf"));
+    QVERIFY(writeBulkyPdf(bulky, 32 << 20));
+    const QString out = dir.filePath(QStringLiteral("all.pdf"));
+    QStringList inputs;
+    for (int i = 0; i < 40; ++i)
+        inputs << bulky;
+
+    QProcess zqp;
+    zqp.start(QStringLiteral(ZQP_PATH), cat(inputs, out));
+    QVERIFY(zqp.waitForStarted());
+    const QStringList tempPattern{QStringLiteral(".all.pdf.zqp-*")};
+    const auto temporaries = [&] { return QDir(dir.path()).entryList(tempPattern, QDir::Files | QDir::Hidden); };
+    QDeadlineTimer deadline(60000);
+    while (temporaries().isEmpty() && zqp.state() == QProcess::Running && !deadline.hasExpired())
+        QThread::usleep(500);
+    QVERIFY2(!temporaries().isEmpty(), "the merge ended before it could be interrupted");
+    ::kill(pid_t(zqp.processId()), signalNumber);
+    QVERIFY(zqp.waitForFinished(60000));
+
+    // Ended by the signal itself (its caller sees why), with nothing left of the merge.
+    QCOMPARE(zqp.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(temporaries(), QStringList());
+    QVERIFY(!QFile::exists(out));
+}
+
 #include "tst_zqp.moc"

@@ -166,11 +166,20 @@ public:
         std::string pattern = folderOf(out) + "/." + baseOf(out) + ".zqp-XXXXXX";
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
+        // A signal between creating the file and recording its name would leave it behind.
+        sigset_t interrupting, previous;
+        sigemptyset(&interrupting);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&interrupting, sig);
+        ::sigprocmask(SIG_BLOCK, &interrupting, &previous);
         const int fd = ::mkstemp(buf.data());
+        const int created = errno;
+        if (fd >= 0)
+            guardTemp(buf.data());
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
         if (fd < 0)
-            throw InputError(out, std::string("cannot create a file in its folder: ") + std::strerror(errno));
+            throw InputError(out, std::string("cannot create a file in its folder: ") + std::strerror(created));
         m_path = buf.data();
-        guardTemp(m_path);
         // mkstemp makes the file private; the merged PDF gets the usual mode.
         const mode_t mask = ::umask(0);
         ::umask(mask);

@@ -37,11 +37,11 @@ QString endText(const QStringList& failed, const QString& note)
     if (failed.isEmpty()) {
         lines << completedText();
     } else {
-        constexpr int kShown = 20;
+        // Every one of them: the user has to find each again, however many there are.
         lines << QStringLiteral("打印/转换结束，以下文件未能完成：");
-        lines << failed.mid(0, kShown);
-        if (failed.size() > kShown)
-            lines << QStringLiteral("……（共%1个文件未能完成）").arg(failed.size());
+        lines << failed;
+        if (failed.size() > 20) // too many to count by eye
+            lines << QStringLiteral("（共%1个文件未能完成）").arg(failed.size());
     }
     if (!note.isEmpty())
         lines << note;

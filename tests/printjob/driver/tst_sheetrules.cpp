@@ -174,12 +174,12 @@ private Q_SLOTS:
         QStringList many;
         for (int i = 0; i < 25; ++i)
             many << QStringLiteral("/f%1.doc").arg(i);
+        // Every failed document is named, however many.
         const QStringList lines = endText(many).split('\n');
-        QCOMPARE(lines.size(), 22);
-        QCOMPARE(lines.at(20), QStringLiteral("/f19.doc"));
-        QCOMPARE(lines.last(), QStringLiteral("……（共25个文件未能完成）"));
-        QStringList twenty = many.mid(0, 20);
-        QVERIFY(!endText(twenty).contains(QStringLiteral("……")));
+        QCOMPARE(lines.mid(1, 25), many);
+        QCOMPARE(lines.last(), QStringLiteral("（共25个文件未能完成）"));
+        const QStringList twenty = many.mid(0, 20);
+        QCOMPARE(endText(twenty).split('\n').mid(1), twenty);
         QCOMPARE(endText({}, "note"), QStringLiteral("恭喜，全部打印/转换完成\nnote"));
         QCOMPARE(endText({"/a.doc"}, "note"), QStringLiteral("打印/转换结束，以下文件未能完成：\n/a.doc\nnote"));
     }
