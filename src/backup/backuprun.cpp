@@ -99,10 +99,11 @@ bool BackupRun::keepOriginal(const QString& path, QString* reason)
     ManifestEntry entry;
     entry.path = canonical;
     // The copy's own name is the readable form: a name that is not UTF-8 would not
-    // survive Qt's file classes that write and check the copy.
+    // survive Qt's file classes that write and check the copy. A backslash (also
+    // that form's "\xHH") has no place in a copy's name the manifest accepts.
     entry.copy = QStringLiteral("files/%1/%2")
                      .arg(m_manifest.documents.size() + 1)
-                     .arg(paths::displayPath(canonical.section(QLatin1Char('/'), -1)));
+                     .arg(paths::displayPath(canonical.section(QLatin1Char('/'), -1)).replace(QLatin1Char('\\'), QLatin1Char('_')));
     const std::optional<paths::FileStatus> status = paths::fileStatus(canonical);
     entry.original = FileState{bytes->size(), status ? status->modifiedMs : 0, sha256Hex(*bytes)};
     const QString copy = QDir(m_folder).filePath(entry.copy);

@@ -7,7 +7,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarrow::backup {
@@ -58,9 +64,65 @@ std::optional<FileState> readState(const QString& path, QString* reason)
     return state;
 }
 
+namespace {
+
+mode_t modeOf(QFileDevice::Permissions p)
+{
+    mode_t mode = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto& [bit, m] : bits)
+        if (p.testFlag(bit))
+            mode |= m;
+    return mode;
+}
+
+// QSaveFile for a name that is not UTF-8 (paths/filepath.h), by its bytes: a
+// temporary file beside it, then a rename.
+bool writeWholeRaw(const QString& path, const QByteArray& bytes, std::optional<QFileDevice::Permissions> permissions,
+                   QString* reason)
+{
+    const QByteArray target = paths::encodePath(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray temp = (slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1))) + "/.quarrow-save-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    const auto fail = [&](int error) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    };
+    if (fd < 0)
+        return fail(errno);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const int error = done == bytes.size() ? 0 : errno;
+    const bool ok = error == 0 && (!permissions || ::fchmod(fd, modeOf(*permissions)) == 0) && ::fsync(fd) == 0;
+    const int lastError = ok ? 0 : (error ? error : errno);
+    ::close(fd);
+    if (!ok || ::rename(temp.constData(), target.constData()) != 0) {
+        const int why = ok ? errno : lastError;
+        ::unlink(temp.constData());
+        return fail(why);
+    }
+    return true;
+}
+
+} // namespace
+
 bool writeWhole(const QString& path, const QByteArray& bytes, std::optional<QFileDevice::Permissions> permissions,
                 QString* reason)
 {
+    if (paths::hasRawBytes(path))
+        return writeWholeRaw(path, bytes, permissions, reason);
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -1,5 +1,7 @@
 #include "backup/manifest.h"
 
+#include "paths/filepath.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,9 +60,13 @@ namespace {
 
 QJsonObject entryObject(const ManifestEntry& entry)
 {
-    QJsonObject object{{QStringLiteral("path"), entry.path},
+    QJsonObject object{{QStringLiteral("path"), paths::displayPath(entry.path)},
                        {QStringLiteral("copy"), entry.copy},
                        {QStringLiteral("original"), stateObject(entry.original)}};
+    // JSON text cannot hold a name that is not UTF-8: its bytes are kept beside the
+    // readable form, so that restore finds the very file again.
+    if (paths::hasRawBytes(entry.path) || paths::displayPath(entry.path) != entry.path)
+        object.insert(QStringLiteral("pathBytes"), QString::fromLatin1(paths::encodePath(entry.path).toBase64()));
     if (entry.result)
         object.insert(QStringLiteral("result"), stateObject(*entry.result));
     return object;
@@ -73,6 +79,13 @@ std::optional<ManifestEntry> entryOf(const QJsonValue& value)
     const QJsonObject object = value.toObject();
     ManifestEntry entry;
     entry.path = object.value(QStringLiteral("path")).toString();
+    if (object.contains(QStringLiteral("pathBytes"))) {
+        const auto decoded = QByteArray::fromBase64Encoding(object.value(QStringLiteral("pathBytes")).toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.isEmpty())
+            return std::nullopt;
+        entry.path = paths::decodePath(decoded.decoded);
+    }
     entry.copy = object.value(QStringLiteral("copy")).toString();
     const std::optional<FileState> original = stateOf(object.value(QStringLiteral("original")));
     if (!isCleanAbsolutePath(entry.path) || !isSafeCopyPath(entry.copy) || !original)

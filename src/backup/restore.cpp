@@ -1,12 +1,18 @@
 #include "backup/restore.h"
 
+#include "paths/filepath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quarrow::backup {
 
@@ -68,19 +74,38 @@ std::optional<QString> copyPathOf(const QString& runFolder, const ManifestEntry&
     return info.canonicalFilePath();
 }
 
+QFileDevice::Permissions permissionsOf(mode_t mode)
+{
+    QFileDevice::Permissions p;
+    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
+        {S_IRUSR, QFileDevice::ReadOwner | QFileDevice::ReadUser},
+        {S_IWUSR, QFileDevice::WriteOwner | QFileDevice::WriteUser},
+        {S_IXUSR, QFileDevice::ExeOwner | QFileDevice::ExeUser},
+        {S_IRGRP, QFileDevice::ReadGroup}, {S_IWGRP, QFileDevice::WriteGroup}, {S_IXGRP, QFileDevice::ExeGroup},
+        {S_IROTH, QFileDevice::ReadOther}, {S_IWOTH, QFileDevice::WriteOther}, {S_IXOTH, QFileDevice::ExeOther}};
+    for (const auto& [m, bit] : bits)
+        if (mode & m)
+            p |= bit;
+    return p;
+}
+
 RestoreOutcome restoreOne(const QString& runFolder, const ManifestEntry& entry)
 {
     const auto outcome = [&](RestoreOutcome::Kind kind, const QString& detail = {}) {
         return RestoreOutcome{kind, entry.path, detail};
     };
-    const QFileInfo target(entry.path);
+    // By the bytes of the name (paths/filepath.h): a name that is not UTF-8 is
+    // invisible to Qt's file classes.
+    const QByteArray rawTarget = paths::encodePath(entry.path);
+    struct stat target {};
+    const bool exists = ::lstat(rawTarget.constData(), &target) == 0;
     const std::optional<QString> copy = copyPathOf(runFolder, entry);
     const QString copyText = QDir(runFolder).filePath(entry.copy);
-    if (target.isSymLink())
+    if (exists && S_ISLNK(target.st_mode))
         return outcome(RestoreOutcome::ChangedSince, QStringLiteral("it is now a link; the original is in %1").arg(copyText));
-    if (!target.exists())
+    if (!exists)
         return outcome(RestoreOutcome::ChangedSince, QStringLiteral("it is gone; the original is in %1").arg(copyText));
-    if (!target.isFile())
+    if (!S_ISREG(target.st_mode))
         return outcome(RestoreOutcome::ChangedSince, QStringLiteral("it is no longer a file; the original is in %1").arg(copyText));
 
     QString why;
@@ -100,12 +125,15 @@ RestoreOutcome restoreOne(const QString& runFolder, const ManifestEntry& entry)
         return outcome(RestoreOutcome::Failed, why);
     if (sha256Hex(*bytes) != entry.original.sha256)
         return outcome(RestoreOutcome::Failed, QStringLiteral("the backup copy %1 is damaged").arg(copyText));
-    if (!writeWhole(entry.path, *bytes, target.permissions(), &why))
+    if (!writeWhole(entry.path, *bytes, permissionsOf(target.st_mode), &why))
         return outcome(RestoreOutcome::Failed, why);
-    QFile file(entry.path);
-    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        file.setFileTime(QDateTime::fromMSecsSinceEpoch(entry.original.mtimeMs, Qt::UTC),
-                         QFileDevice::FileModificationTime);
+    // The original's modification time comes back with its bytes.
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(entry.original.mtimeMs / 1000);
+    times[1].tv_nsec = long(entry.original.mtimeMs % 1000) * 1000000;
+    ::utimensat(AT_FDCWD, rawTarget.constData(), times, 0);
     return outcome(RestoreOutcome::Restored);
 }
 

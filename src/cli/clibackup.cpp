@@ -3,6 +3,7 @@
 #include "cli/cliargs.h"
 
 #include "backup/restore.h"
+#include "paths/filepath.h"
 
 #include <QLocale>
 
@@ -57,20 +58,20 @@ int restore(const BackupSettings& backups, const QString& name, QTextStream& out
         switch (outcome.kind) {
         case backup::RestoreOutcome::Restored:
             ++restored;
-            out << "restored\t" << outcome.path << '\n';
+            out << "restored\t" << paths::escapedPath(outcome.path) << '\n';
             break;
         case backup::RestoreOutcome::AlreadyOriginal:
             ++already;
             break;
         case backup::RestoreOutcome::ChangedSince:
             ++left;
-            out << "left alone\t" << outcome.path << '\t' << outcome.detail << '\n';
-            err << programName() << ": left alone " << outcome.path << ": " << outcome.detail << '\n';
+            out << "left alone\t" << paths::escapedPath(outcome.path) << '\t' << outcome.detail << '\n';
+            err << programName() << ": left alone " << paths::escapedPath(outcome.path) << ": " << outcome.detail << '\n';
             break;
         case backup::RestoreOutcome::Failed:
             ++left;
-            out << "failed\t" << outcome.path << '\t' << outcome.detail << '\n';
-            err << programName() << ": cannot restore " << outcome.path << ": " << outcome.detail << '\n';
+            out << "failed\t" << paths::escapedPath(outcome.path) << '\t' << outcome.detail << '\n';
+            err << programName() << ": cannot restore " << paths::escapedPath(outcome.path) << ": " << outcome.detail << '\n';
             break;
         }
     }

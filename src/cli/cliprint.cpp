@@ -10,12 +10,18 @@
 #include "printjob/outputpath.h"
 #include "printjob/pdfmerge.h"
 
+#include "paths/filepath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quarrow::cli {
 
@@ -114,12 +120,30 @@ std::optional<QList<bool>> positionTicks(const QString& text)
     return ticks;
 }
 
+// `to` may be any bytes (paths/filepath.h); `from` is in our own work folder.
 bool moveFile(const QString& from, const QString& to)
 {
-    QFile::remove(to);
-    if (QFile::rename(from, to))
+    const QByteArray target = paths::encodePath(to);
+    if (::rename(QFile::encodeName(from).constData(), target.constData()) == 0)
         return true;
-    return QFile::copy(from, to) && QFile::remove(from);
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool ok = ::close(fd) == 0 && done == bytes.size();
+    return ok && source.remove();
 }
 
 } // namespace
@@ -263,29 +287,29 @@ int runPrintCommand(const QStringList& args, office::Office& office, QTextStream
 
     QString outFolder;
     if (!c.outFolder.isEmpty()) {
-        const QFileInfo folder(c.outFolder);
-        if (!folder.isDir()) {
-            err << programName() << ": --out " << c.outFolder << ": no such folder\n";
+        const std::optional<paths::FileStatus> folder = paths::fileStatus(c.outFolder);
+        if (!folder || !folder->isDirectory) {
+            err << programName() << ": --out " << paths::escapedPath(c.outFolder) << ": no such folder\n";
             err.flush();
             return 2;
         }
-        outFolder = QDir::cleanPath(folder.absoluteFilePath());
+        outFolder = paths::absolutePath(c.outFolder);
     }
     QString mergeFile;
     if (!c.mergeFile.isEmpty()) {
-        const QFileInfo file(c.mergeFile);
-        if (!file.absoluteDir().exists()) {
-            err << programName() << ": --merge " << c.mergeFile << ": its folder does not exist\n";
+        mergeFile = paths::absolutePath(c.mergeFile);
+        const std::optional<paths::FileStatus> folder = paths::fileStatus(mergeFile.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/'));
+        if (!folder || !folder->isDirectory) {
+            err << programName() << ": --merge " << paths::escapedPath(c.mergeFile) << ": its folder does not exist\n";
             err.flush();
             return 2;
         }
-        mergeFile = file.absoluteFilePath();
     }
 
     QStringList skipped;
     const QStringList entries = expandPaths(c.paths, &skipped);
     for (const QString& path : std::as_const(skipped))
-        err << programName() << ": skipping " << path << ": not an Excel, Word or PowerPoint file name\n";
+        err << programName() << ": skipping " << paths::escapedPath(path) << ": not an Excel, Word or PowerPoint file name\n";
     err.flush();
     if (entries.isEmpty()) {
         err << programName() << ": no documents to " << (c.print ? "print" : "convert") << '\n';
@@ -311,9 +335,9 @@ int runPrintCommand(const QStringList& args, office::Office& office, QTextStream
     int failed = 0;
     driver.setDocumentDone([&](const QString& path, const QString& output, bool ok) {
         ok ? ++done : ++failed;
-        out << (ok ? "OK" : "FAILED") << '\t' << path;
+        out << (ok ? "OK" : "FAILED") << '\t' << paths::escapedPath(path);
         if (ok && !output.isEmpty() && c.mergeFile.isEmpty())
-            out << '\t' << output;
+            out << '\t' << paths::escapedPath(output);
         out << '\n';
         out.flush();
     });
@@ -322,10 +346,10 @@ int runPrintCommand(const QStringList& args, office::Office& office, QTextStream
     bool mergeFailed = false;
     if (!c.mergeFile.isEmpty()) {
         if (!result.mergedFile.isEmpty() && moveFile(result.mergedFile, mergeFile)) {
-            out << "MERGED\t" << mergeFile << '\n';
+            out << "MERGED\t" << paths::escapedPath(mergeFile) << '\n';
         } else {
             mergeFailed = true;
-            err << programName() << ": the merged PDF " << mergeFile << " could not be written\n";
+            err << programName() << ": the merged PDF " << paths::escapedPath(mergeFile) << " could not be written\n";
         }
     }
     out << entries.size() << (entries.size() == 1 ? " document: " : " documents: ") << done

@@ -18,6 +18,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quarrow::cli {
 
 namespace {
@@ -105,7 +111,6 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
         return 0;
     }
 
-    bool listProblems = false;
     QStringList paths = options.paths;
     if (!options.filesFrom.isEmpty()) {
         FileList list;
@@ -116,24 +121,27 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
             QIODevice* input = environment.standardInput;
             if (!input && standardInput.open(stdin, QIODevice::ReadOnly))
                 input = &standardInput;
-            read = input && readFileList(*input, options.nulSeparated, QStringLiteral("standard input"), list, &error);
+            read = input && readFileList(*input, options.nulSeparated, list, &error);
             if (!input)
                 error = QStringLiteral("standard input is closed");
         } else {
-            QFile file(options.filesFrom);
-            if (!file.open(QIODevice::ReadOnly))
+            // The list's own name may be any bytes as well.
+            QFile file;
+            const int fd = ::open(::quarrow::paths::encodePath(options.filesFrom).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                error = QString::fromLocal8Bit(std::strerror(errno));
+            } else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
                 error = file.errorString();
-            else
-                read = readFileList(file, options.nulSeparated, options.filesFrom, list, &error);
+                ::close(fd);
+            } else {
+                read = readFileList(file, options.nulSeparated, list, &error);
+            }
         }
         if (!read) {
-            err << programName() << ": cannot read the file list " << options.filesFrom << ": " << error << '\n';
+            err << programName() << ": cannot read the file list " << ::quarrow::paths::escapedPath(options.filesFrom) << ": " << error << '\n';
             err.flush();
             return 2;
         }
-        for (const QString& problem : std::as_const(list.problems))
-            err << programName() << ": " << problem << '\n';
-        listProblems = !list.problems.isEmpty();
         paths << list.paths;
     }
 
@@ -190,7 +198,7 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
         if (const int number = environment.signals->signalNumber())
             return 128 + number;
     }
-    return printer.failed() || listProblems ? 1 : 0;
+    return printer.failed() ? 1 : 0;
 }
 
 } // namespace quarrow::cli

@@ -11,16 +11,15 @@ namespace quarrow::cli {
 // The paths of a --files-from list, as the shell tools write them: one per line (a CR
 // before the LF is dropped, so lists made on Windows work) or, with nulSeparated, one
 // per NUL (find -print0, fd -0). Empty entries are skipped. A name that is not valid
-// UTF-8 cannot be handed on unchanged, so it is left out and named in problems.
+// UTF-8 is kept as its bytes (paths/filepath.h).
 struct FileList {
     QStringList paths;
-    QStringList problems; // one line each, without the program name
 };
 
-FileList parseFileList(const QByteArray& data, bool nulSeparated, const QString& source);
+FileList parseFileList(const QByteArray& data, bool nulSeparated);
 
 // Reads the whole list from device (a file or standard input). Returns false and the
 // reason when it cannot be read.
-bool readFileList(QIODevice& device, bool nulSeparated, const QString& source, FileList& list, QString* error);
+bool readFileList(QIODevice& device, bool nulSeparated, FileList& list, QString* error);
 
 } // namespace quarrow::cli

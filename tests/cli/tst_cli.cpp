@@ -5,6 +5,7 @@
 #include "cli/clirun.h"
 #include "cli/filelist.h"
 #include "cli/progressline.h"
+#include "paths/filepath.h"
 #include "quarrow_version.h"
 #include "recordingoffice.h"
 
@@ -329,32 +330,26 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<bool>("nul");
         QTest::addColumn<QStringList>("paths");
-        QTest::addColumn<int>("problems");
-        QTest::newRow("lines") << QByteArray("/a.doc\n/b c.xls\n") << false << QStringList{"/a.doc", "/b c.xls"} << 0;
-        QTest::newRow("no last newline") << QByteArray("/a.doc\n/b.xls") << false << QStringList{"/a.doc", "/b.xls"} << 0;
+        QTest::newRow("lines") << QByteArray("/a.doc\n/b c.xls\n") << false << QStringList{"/a.doc", "/b c.xls"};
+        QTest::newRow("no last newline") << QByteArray("/a.doc\n/b.xls") << false << QStringList{"/a.doc", "/b.xls"};
         QTest::newRow("CRLF and blank lines") << QByteArray("\r\n/a.doc\r\n\r\n\n/b.xls\r\n") << false
-                                              << QStringList{"/a.doc", "/b.xls"} << 0;
-        QTest::newRow("blank inside a name stays") << QByteArray(" /a.doc \n") << false << QStringList{" /a.doc "} << 0;
+                                              << QStringList{"/a.doc", "/b.xls"};
+        QTest::newRow("blank inside a name stays") << QByteArray(" /a.doc \n") << false << QStringList{" /a.doc "};
         QTest::newRow("NUL") << QByteArray("/a.doc\0/new\nline.xls\0\0", 22) << true
-                             << QStringList{"/a.doc", "/new\nline.xls"} << 0;
-        QTest::newRow("NUL keeps CR") << QByteArray("/a\r.doc\0", 8) << true << QStringList{"/a\r.doc"} << 0;
-        QTest::newRow("UTF-8 names") << QByteArray("/文件/合同.docx\n") << false << QStringList{t("/文件/合同.docx")} << 0;
-        QTest::newRow("not UTF-8") << QByteArray("/a.doc\n/\xba\xcf.doc\n/b.xls\n") << false
-                                   << QStringList{"/a.doc", "/b.xls"} << 1;
-        QTest::newRow("empty") << QByteArray() << true << QStringList{} << 0;
+                             << QStringList{"/a.doc", "/new\nline.xls"};
+        QTest::newRow("NUL keeps CR") << QByteArray("/a\r.doc\0", 8) << true << QStringList{"/a\r.doc"};
+        QTest::newRow("UTF-8 names") << QByteArray("/文件/合同.docx\n") << false << QStringList{t("/文件/合同.docx")};
+        QTest::newRow("not UTF-8 kept as bytes") << QByteArray("/a.doc\n/\xba\xcf.doc\n/b.xls\n") << false
+                                   << QStringList{"/a.doc", quarrow::paths::decodePath("/\xba\xcf.doc"), "/b.xls"};
+        QTest::newRow("empty") << QByteArray() << true << QStringList{};
     }
     void fileListSeparators()
     {
         QFETCH(QByteArray, data);
         QFETCH(bool, nul);
         QFETCH(QStringList, paths);
-        QFETCH(int, problems);
-        const FileList list = parseFileList(data, nul, "list.txt");
+        const FileList list = parseFileList(data, nul);
         QCOMPARE(list.paths, paths);
-        QCOMPARE(list.problems.size(), problems);
-        if (problems)
-            QVERIFY2(list.problems.first().startsWith("list.txt, line 2: the name is not valid UTF-8"),
-                     qPrintable(list.problems.first()));
     }
 
     // Paths from standard input join those of the command line; a name that cannot be
@@ -383,10 +378,10 @@ private Q_SLOTS:
 
         const CliResult bad = runWithInput(office, {"find", "-k", "key", "--files-from", "-"},
                                            (a + "\n").toUtf8() + QByteArray("/x/\xff.doc\n"));
+        // A name that is not UTF-8 is taken by its bytes and printed escaped.
         QCOMPARE(bad.status, 1);
-        QCOMPARE(bad.out, "1\t" + a + "\tkey\t" + t("查找到") + "\n");
-        QVERIFY2(bad.err.contains("quarrow-cli: standard input, line 2: the name is not valid UTF-8, skipped: /x/%FF.doc"),
-                 qPrintable(bad.err));
+        QCOMPARE(bad.out.section('\n', 0, 0), "1\t" + a + "\tkey\t" + t("查找到"));
+        QVERIFY2(bad.out.section('\n', 1, 1).startsWith("2\t$'/x/\\xFF.doc'\t\t" + t("打开失败") + "\t"), qPrintable(bad.out));
 
         const CliResult none = runWithInput(office, {"find", "-k", "key", "--files-from", "-"}, "\n\r\n");
         QCOMPARE(none.status, 0);

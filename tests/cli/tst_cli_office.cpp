@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QProcess>
 #include <QDeadlineTimer>
@@ -19,6 +20,9 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 using namespace quarrow;
 using namespace quarrow::office::uno;
@@ -41,6 +45,13 @@ Run runCli(const QStringList& args)
 }
 
 QString t(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A file's bytes by the bytes of its name (Qt's file classes would not find it).
+QByteArray rawBytes(const QByteArray& path)
+{
+    std::ifstream in(path.constData(), std::ios::binary);
+    return QByteArray::fromStdString(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
 
 SheetSpec sheetOf(const QString& name, std::vector<CellSpec> cells, bool hidden = false)
 {
@@ -104,6 +115,10 @@ private Q_SLOTS:
         m_builder->writeWorkbook(dir.filePath("docs/UPPER.XLS"), {sheetOf("S", {{1, 1, QString("ABC upper")}})});
         m_builder->writeTextDocument(dir.filePath("docs/Mixed.Docx"), spec);
 
+        QHash<QByteArray, QByteArray> before;
+        for (const QByteArray& name : {QByteArray("\xB1\xA8\xB8\xE6.doc"), QByteArray("caf\xE9.xls")})
+            before.insert(name, rawBytes(docs + '/' + name));
+
         const QString root = dir.filePath("docs");
         const QString gbk = "$'" + root + "/\\xB1\\xA8\\xB8\\xE6.doc'";
         const QString latin1 = "$'" + root + "/caf\\xE9.xls'";
@@ -133,6 +148,19 @@ private Q_SLOTS:
         const Run twice = runCli({"find", "-k", "ABCDD", root});
         QCOMPARE(twice.status, 0);
         QCOMPARE(twice.out, QString());
+
+        // The run's originals come back by their bytes, and the output names them escaped.
+        const Run restored = runCli({"restore"});
+        QVERIFY2(restored.status == 0, qPrintable(restored.err));
+        const QString real = QFileInfo(root).canonicalFilePath();
+        const QStringList restoredLines = restored.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(restoredLines.size(), 4);
+        QCOMPARE(QSet<QString>(restoredLines.begin(), restoredLines.end()),
+                 (QSet<QString>{"restored\t$'" + real + "/\\xB1\\xA8\\xB8\\xE6.doc'", "restored\t$'" + real + "/caf\\xE9.xls'",
+                                "restored\t" + real + "/UPPER.XLS", "restored\t" + real + "/Mixed.Docx"}));
+        for (const QByteArray& name : {QByteArray("\xB1\xA8\xB8\xE6.doc"), QByteArray("caf\xE9.xls")})
+            QCOMPARE(rawBytes(docs + '/' + name), before.value(name));
+        QCOMPARE(runCli({"find", "-k", "ABCD", root}).out, QString());
     }
 
     void replaceFromAKeywordBookChangesTheFile()

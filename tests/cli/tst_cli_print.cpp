@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +126,39 @@ private Q_SLOTS:
                  (QStringList{"same (2).pdf", "same.pdf"}));
         QVERIFY(quarrow::test::pdfText(dir.filePath("out/same.pdf")).contains("same from A"));
         QVERIFY(quarrow::test::pdfText(dir.filePath("out/same (2).pdf")).contains("same from B"));
+    }
+
+    // Names that are not UTF-8 (a Latin-1 workbook, a GBK document): converted by their
+    // bytes into PDFs named by those bytes, beside them and in --out, lines escaped.
+    void foreignNamesConvert()
+    {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("docs"));
+        QDir().mkpath(dir.filePath("out"));
+        const QByteArray root = QFile::encodeName(dir.path());
+        m_builder->writeWorkbook(dir.filePath("c.xls"), {sheetOf("S", "latin one")});
+        m_builder->writeTextDocument(dir.filePath("g.doc"), textOf("gbk text"));
+        QVERIFY(::rename((root + "/c.xls").constData(), (root + "/docs/caf\xE9.xls").constData()) == 0);
+        QVERIFY(::rename((root + "/g.doc").constData(), (root + "/docs/\xB1\xA8.doc").constData()) == 0);
+        const QString docs = dir.filePath("docs");
+        // The PDF's text, read through a plain name linked to its bytes.
+        const auto pdfTextOf = [&](const QByteArray& raw) {
+            const QByteArray plain = root + "/read.pdf";
+            ::unlink(plain.constData());
+            return ::link(raw.constData(), plain.constData()) == 0 ? quarrow::test::pdfText(QFile::decodeName(plain)) : QString();
+        };
+
+        Run run = runCli({"convert", docs});
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains("OK\t$'" + docs + "/caf\\xE9.xls'\t$'" + docs + "/caf\\xE9.pdf'\n"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("OK\t$'" + docs + "/\\xB1\\xA8.doc'\t$'" + docs + "/\\xB1\\xA8.pdf'\n"), qPrintable(run.out));
+        QVERIFY(pdfTextOf(root + "/docs/caf\xE9.pdf").contains("latin one"));
+        QVERIFY(pdfTextOf(root + "/docs/\xB1\xA8.pdf").contains("gbk text"));
+
+        run = runCli({"convert", "--out", dir.filePath("out"), docs});
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        QVERIFY(pdfTextOf(root + "/out/caf\xE9.pdf").contains("latin one"));
+        QVERIFY(pdfTextOf(root + "/out/\xB1\xA8.pdf").contains("gbk text"));
     }
 
     // A document that cannot be opened: its line says FAILED, the others come out,

@@ -93,7 +93,8 @@ void UnoDocumentBase::storeInPlace()
 
 void UnoDocumentBase::storeAsPdf(const QString& pdfPath, const char* filter)
 {
-    UnoSession::checkText(pdfPath);
+    // The name reaches the office as a URL of its bytes (paths/filepath.h), so a name
+    // that is not UTF-8 is fine here.
     if (pdfPath.isEmpty())
         throw OfficeError(QStringLiteral("no file name for the PDF"));
     Reference<css::frame::XStorable> storable(m_doc, UNO_QUERY_THROW);

@@ -7,7 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFileInfo>
+#include "paths/filepath.h"
+
 #include <QSet>
 
 namespace quarrow::printjob {
@@ -36,8 +37,11 @@ OutputStamp JobServices::outputStamp(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    const QFileInfo info(path);
-    return {info.isFile(), info.lastModified(), info.size()};
+    // By the bytes of the name: a document named in GBK gives a PDF named so.
+    const std::optional<paths::FileStatus> info = paths::fileStatus(path);
+    if (!info || !info->isRegularFile)
+        return {};
+    return {true, QDateTime::fromMSecsSinceEpoch(info->modifiedMs, Qt::UTC), info->size};
 }
 
 bool JobServices::outputWritten(const QString& path, const OutputStamp& before)
