@@ -11,7 +11,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace quarrow;
@@ -99,6 +103,61 @@ private Q_SLOTS:
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         const QString expected = QFileInfo(desktop).isDir() ? desktop : home;
         QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
+    }
+
+    // Every English text the code hands to tr() / translate() has its Chinese in the
+    // catalog, with the same %1.. placeholders: lupdate reads the sources afresh into
+    // a copy of the catalog, so a text added without its translation is caught here.
+    void everySourceTextIsTranslated()
+    {
+        const QString sources = qEnvironmentVariable("QUARROW_SOURCE_DIR");
+        QVERIFY2(!sources.isEmpty(), "QUARROW_SOURCE_DIR is not set");
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("catalog.ts");
+        QVERIFY(QFile::copy(sources + "/src/i18n/quarrow_zh_CN.ts", copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        QProcess lupdate;
+        lupdate.setProcessChannelMode(QProcess::MergedChannels);
+        lupdate.start(QStringLiteral(QUARROW_LUPDATE), {"-silent", "-extensions", "cpp,h", "-locations", "none",
+                                                        sources + "/src", "-ts", copy});
+        QVERIFY(lupdate.waitForFinished(120000));
+        QVERIFY2(lupdate.exitCode() == 0, lupdate.readAll().constData());
+
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QStringList untranslated, placeholders;
+        QString source;
+        int messages = 0;
+        static const QRegularExpression marker(QStringLiteral("%\\d+"));
+        const auto markers = [](const QString& text) {
+            QStringList found;
+            for (auto it = marker.globalMatch(text); it.hasNext();)
+                found << it.next().captured();
+            found.sort();
+            return found;
+        };
+        while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == u"source") {
+                source = xml.readElementText();
+            } else if (xml.name() == u"translation") {
+                const QString type = xml.attributes().value("type").toString();
+                const QString text = xml.readElementText();
+                if (type == u"vanished" || type == u"obsolete")
+                    continue;
+                ++messages;
+                if (type == u"unfinished" || text.isEmpty() || !hasHan(text))
+                    untranslated << source;
+                else if (markers(text) != markers(source))
+                    placeholders << source;
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY(messages > 20);
+        QVERIFY2(untranslated.isEmpty(), qPrintable("not translated: " + untranslated.join(" | ")));
+        QVERIFY2(placeholders.isEmpty(), qPrintable("placeholders differ: " + placeholders.join(" | ")));
     }
 
     void localeDecidesTheCommandLine_data()
