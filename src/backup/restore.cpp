@@ -2,6 +2,7 @@
 
 #include "paths/filepath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,7 @@ std::optional<Manifest> readManifest(const QString& runFolder, QString* reason)
     const QString path = QDir(runFolder).filePath(kManifestName);
     if (QFileInfo(path).isSymLink()) {
         if (reason)
-            *reason = QStringLiteral("the manifest is a link");
+            *reason = QCoreApplication::translate("quarrow", "the manifest is a link");
         return std::nullopt;
     }
     const std::optional<QByteArray> json = readAll(path, reason);
@@ -47,7 +48,7 @@ std::optional<Manifest> readManifest(const QString& runFolder, QString* reason)
         const std::optional<ManifestEntry> entry = bytes ? parseEntry(*bytes) : std::nullopt;
         if (!entry) {
             if (reason)
-                *reason = QStringLiteral("backup record %1 is damaged").arg(file);
+                *reason = QCoreApplication::translate("quarrow", "backup record %1 is damaged").arg(file);
             return std::nullopt;
         }
         manifest->documents.append(*entry);
@@ -102,11 +103,11 @@ RestoreOutcome restoreOne(const QString& runFolder, const ManifestEntry& entry)
     const std::optional<QString> copy = copyPathOf(runFolder, entry);
     const QString copyText = QDir(runFolder).filePath(entry.copy);
     if (exists && S_ISLNK(target.st_mode))
-        return outcome(RestoreOutcome::ChangedSince, QStringLiteral("it is now a link; the original is in %1").arg(copyText));
+        return outcome(RestoreOutcome::ChangedSince, QCoreApplication::translate("quarrow", "it is now a link; the original is in %1").arg(copyText));
     if (!exists)
-        return outcome(RestoreOutcome::ChangedSince, QStringLiteral("it is gone; the original is in %1").arg(copyText));
+        return outcome(RestoreOutcome::ChangedSince, QCoreApplication::translate("quarrow", "it is gone; the original is in %1").arg(copyText));
     if (!S_ISREG(target.st_mode))
-        return outcome(RestoreOutcome::ChangedSince, QStringLiteral("it is no longer a file; the original is in %1").arg(copyText));
+        return outcome(RestoreOutcome::ChangedSince, QCoreApplication::translate("quarrow", "it is no longer a file; the original is in %1").arg(copyText));
 
     QString why;
     const std::optional<FileState> current = readState(entry.path, &why);
@@ -116,15 +117,15 @@ RestoreOutcome restoreOne(const QString& runFolder, const ManifestEntry& entry)
         return outcome(RestoreOutcome::AlreadyOriginal);
     if (!entry.result || current->sha256 != entry.result->sha256 || current->size != entry.result->size)
         return outcome(RestoreOutcome::ChangedSince,
-                       QStringLiteral("changed since the run; the original is in %1").arg(copyText));
+                       QCoreApplication::translate("quarrow", "changed since the run; the original is in %1").arg(copyText));
 
     if (!copy)
-        return outcome(RestoreOutcome::Failed, QStringLiteral("the backup copy %1 is missing").arg(copyText));
+        return outcome(RestoreOutcome::Failed, QCoreApplication::translate("quarrow", "the backup copy %1 is missing").arg(copyText));
     const std::optional<QByteArray> bytes = readAll(*copy, &why);
     if (!bytes)
         return outcome(RestoreOutcome::Failed, why);
     if (sha256Hex(*bytes) != entry.original.sha256)
-        return outcome(RestoreOutcome::Failed, QStringLiteral("the backup copy %1 is damaged").arg(copyText));
+        return outcome(RestoreOutcome::Failed, QCoreApplication::translate("quarrow", "the backup copy %1 is damaged").arg(copyText));
     if (!writeWhole(entry.path, *bytes, permissionsOf(target.st_mode), &why))
         return outcome(RestoreOutcome::Failed, why);
     // The original's modification time comes back with its bytes.
@@ -166,7 +167,7 @@ std::optional<QString> findRun(const QString& root, const QString& name, QString
     if (name.isEmpty()) {
         if (runs.isEmpty()) {
             if (reason)
-                *reason = QStringLiteral("no backup runs in %1").arg(root);
+                *reason = QCoreApplication::translate("quarrow", "no backup runs in %1").arg(root);
             return std::nullopt;
         }
         return runs.last().folder;

@@ -2,6 +2,8 @@
 
 #include "quarrow_version.h"
 
+#include <QCoreApplication>
+
 namespace quarrow::cli {
 
 namespace {
@@ -86,7 +88,7 @@ QString usageErrorLine(const QString& error)
 {
     QString line = error;
     line.replace(u'\n', u' ');
-    return QStringLiteral("quarrow-cli: ") + line + QStringLiteral(" (see quarrow-cli --help)\n");
+    return QCoreApplication::translate("quarrow", "quarrow-cli: %1 (see quarrow-cli --help)").arg(line) + QLatin1Char('\n');
 }
 
 ParsedArguments parseArguments(const QStringList& args)
@@ -104,7 +106,7 @@ ParsedArguments parseArguments(const QStringList& args)
         return {options, {}};
     }
     if (args.isEmpty())
-        return failure(QStringLiteral("no command given"));
+        return failure(QCoreApplication::translate("quarrow", "no command given"));
 
     const QString command = args.first();
     if (command == QStringLiteral("find"))
@@ -123,18 +125,18 @@ ParsedArguments parseArguments(const QStringList& args)
             onlyPaths = true;
         } else if (arg == QStringLiteral("-k")) {
             if (options.mode != RunMode::Find)
-                return failure(QStringLiteral("-k belongs to find; replace takes -r OLD=NEW"));
+                return failure(QCoreApplication::translate("quarrow", "-k belongs to find; replace takes -r OLD=NEW"));
             if (i + 1 >= args.size())
-                return failure(QStringLiteral("-k needs a text"));
+                return failure(QCoreApplication::translate("quarrow", "-k needs a text"));
             const QString text = args.at(++i);
             if (text.isEmpty())
-                return failure(QStringLiteral("-k needs a text that is not empty"));
+                return failure(QCoreApplication::translate("quarrow", "-k needs a text that is not empty"));
             options.keywords << text;
         } else if (arg == QStringLiteral("-r")) {
             if (options.mode != RunMode::Replace)
-                return failure(QStringLiteral("-r belongs to replace; find takes -k TEXT"));
+                return failure(QCoreApplication::translate("quarrow", "-r belongs to replace; find takes -k TEXT"));
             if (i + 1 >= args.size())
-                return failure(QStringLiteral("-r needs OLD=NEW"));
+                return failure(QCoreApplication::translate("quarrow", "-r needs OLD=NEW"));
             const QString pair = args.at(++i);
             const qsizetype eq = pair.indexOf(u'=');
             if (eq < 0)
@@ -145,29 +147,29 @@ ParsedArguments parseArguments(const QStringList& args)
         } else if (arg == QStringLiteral("--keywords") || arg.startsWith(QStringLiteral("--keywords="))) {
             const auto book = optionValue(args, i, arg, QStringLiteral("--keywords"));
             if (!book || book->isEmpty())
-                return failure(QStringLiteral("--keywords needs a workbook"));
+                return failure(QCoreApplication::translate("quarrow", "--keywords needs a workbook"));
             if (!options.keywordBook.isEmpty())
-                return failure(QStringLiteral("--keywords given twice"));
+                return failure(QCoreApplication::translate("quarrow", "--keywords given twice"));
             options.keywordBook = *book;
         } else if (arg == QStringLiteral("--jobs") || arg.startsWith(QStringLiteral("--jobs="))) {
             const auto value = optionValue(args, i, arg, QStringLiteral("--jobs"));
             bool ok = false;
             const int jobs = value ? value->toInt(&ok) : 0;
             if (!ok || jobs < 1)
-                return failure(QStringLiteral("--jobs needs a whole number of at least 1"));
+                return failure(QCoreApplication::translate("quarrow", "--jobs needs a whole number of at least 1"));
             options.jobs = jobs;
         } else if (arg == QStringLiteral("--files-from") || arg.startsWith(QStringLiteral("--files-from="))) {
             const auto list = optionValue(args, i, arg, QStringLiteral("--files-from"));
             if (!list || list->isEmpty())
-                return failure(QStringLiteral("--files-from needs a file (or - for standard input)"));
+                return failure(QCoreApplication::translate("quarrow", "--files-from needs a file (or - for standard input)"));
             if (!options.filesFrom.isEmpty())
-                return failure(QStringLiteral("--files-from given twice"));
+                return failure(QCoreApplication::translate("quarrow", "--files-from given twice"));
             options.filesFrom = *list;
         } else if (arg == QStringLiteral("-0") || arg == QStringLiteral("--null")) {
             options.nulSeparated = true;
         } else if (arg == QStringLiteral("--no-backup")) {
             if (options.mode != RunMode::Replace)
-                return failure(QStringLiteral("--no-backup belongs to replace"));
+                return failure(QCoreApplication::translate("quarrow", "--no-backup belongs to replace"));
             options.backup = false;
         } else if (arg == QStringLiteral("--no-index")) {
             options.noIndex = true;
@@ -183,15 +185,15 @@ ParsedArguments parseArguments(const QStringList& args)
     }
 
     if (options.keywords.isEmpty() && options.replacements.isEmpty() && options.keywordBook.isEmpty())
-        return failure(options.mode == RunMode::Find ? QStringLiteral("no keywords: give -k TEXT or --keywords BOOK")
-                                                     : QStringLiteral("no keywords: give -r OLD=NEW or --keywords BOOK"));
+        return failure(options.mode == RunMode::Find ? QCoreApplication::translate("quarrow", "no keywords: give -k TEXT or --keywords BOOK")
+                                                     : QCoreApplication::translate("quarrow", "no keywords: give -r OLD=NEW or --keywords BOOK"));
     if (options.csv && options.json)
-        return failure(QStringLiteral("--csv and --json exclude each other"));
+        return failure(QCoreApplication::translate("quarrow", "--csv and --json exclude each other"));
     if (options.nulSeparated && options.filesFrom.isEmpty())
-        return failure(QStringLiteral("-0 belongs to --files-from"));
+        return failure(QCoreApplication::translate("quarrow", "-0 belongs to --files-from"));
     // An empty --files-from list is a job list without entries, as xargs -r treats it.
     if (options.paths.isEmpty() && options.filesFrom.isEmpty())
-        return failure(QStringLiteral("no document or folder given (PATH or --files-from)"));
+        return failure(QCoreApplication::translate("quarrow", "no document or folder given (PATH or --files-from)"));
     return {options, {}};
 }
 

@@ -5,6 +5,7 @@
 #include "backup/restore.h"
 #include "paths/filepath.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace quarrow::cli {
@@ -49,7 +50,7 @@ int restore(const BackupSettings& backups, const QString& name, QTextStream& out
     }
     const std::optional<QList<backup::RestoreOutcome>> outcomes = backup::restoreRun(*folder, &reason);
     if (!outcomes) {
-        err << programName() << ": cannot read the run " << *folder << ": " << reason << '\n';
+        err << programName() << ": " << QCoreApplication::translate("quarrow", "cannot read the run %1: %2").arg(*folder, reason) << '\n';
         err.flush();
         return 1;
     }
@@ -66,17 +67,21 @@ int restore(const BackupSettings& backups, const QString& name, QTextStream& out
         case backup::RestoreOutcome::ChangedSince:
             ++left;
             out << "left alone\t" << paths::escapedPath(outcome.path) << '\t' << outcome.detail << '\n';
-            err << programName() << ": left alone " << paths::escapedPath(outcome.path) << ": " << outcome.detail << '\n';
+            err << programName() << ": "
+                << QCoreApplication::translate("quarrow", "left alone %1: %2").arg(paths::escapedPath(outcome.path), outcome.detail) << '\n';
             break;
         case backup::RestoreOutcome::Failed:
             ++left;
             out << "failed\t" << paths::escapedPath(outcome.path) << '\t' << outcome.detail << '\n';
-            err << programName() << ": cannot restore " << paths::escapedPath(outcome.path) << ": " << outcome.detail << '\n';
+            err << programName() << ": "
+                << QCoreApplication::translate("quarrow", "cannot restore %1: %2").arg(paths::escapedPath(outcome.path), outcome.detail) << '\n';
             break;
         }
     }
-    err << programName() << ": run " << *folder << ": " << restored << " restored, " << already
-        << " already as before the run, " << left << " left alone\n";
+    err << programName() << ": "
+        << QCoreApplication::translate("quarrow", "run %1: %2 restored, %3 already as before the run, %4 left alone")
+               .arg(*folder).arg(restored).arg(already).arg(left)
+        << '\n';
     out.flush();
     err.flush();
     return left > 0 ? 1 : 0;
@@ -109,14 +114,14 @@ int runBackupCommand(const QStringList& args, const BackupSettings& backups, QTe
             rest << arg;
     }
     if (backups.folder.isEmpty())
-        return usageError(err, QStringLiteral("no backup folder"));
+        return usageError(err, QCoreApplication::translate("quarrow", "no backup folder"));
     if (command == QStringLiteral("runs")) {
         if (!rest.isEmpty())
-            return usageError(err, QStringLiteral("runs takes no arguments"));
+            return usageError(err, QCoreApplication::translate("quarrow", "runs takes no arguments"));
         return listRuns(backups, out);
     }
     if (rest.size() > 1)
-        return usageError(err, QStringLiteral("restore takes at most one run"));
+        return usageError(err, QCoreApplication::translate("quarrow", "restore takes at most one run"));
     return restore(backups, rest.value(0), out, err);
 }
 

@@ -12,6 +12,7 @@
 
 #include "paths/filepath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -217,19 +218,19 @@ ParsedPrintCommand parsePrintCommand(const QStringList& args)
             o.fitTall = true;
         } else if (a == QLatin1String("--paper")) {
             if (!value(&o.paperText))
-                return fail(QStringLiteral("--paper needs a paper size"));
+                return fail(QCoreApplication::translate("quarrow", "--paper needs a paper size"));
         } else if (a == QLatin1String("--orientation")) {
             if (!value(&v))
-                return fail(QStringLiteral("--orientation needs portrait or landscape"));
+                return fail(QCoreApplication::translate("quarrow", "--orientation needs portrait or landscape"));
             if (v == QLatin1String("portrait"))
                 o.orientationText = QStringLiteral("纵向");
             else if (v == QLatin1String("landscape"))
                 o.orientationText = QStringLiteral("横向");
             else
-                return fail(QStringLiteral("--orientation takes portrait or landscape, not %1").arg(v));
+                return fail(QCoreApplication::translate("quarrow", "--orientation takes portrait or landscape, not %1").arg(v));
         } else if (a == QLatin1String("--sheets")) {
             if (!value(&v))
-                return fail(QStringLiteral("--sheets needs all, positions or names:"));
+                return fail(QCoreApplication::translate("quarrow", "--sheets needs all, positions or names:"));
             if (v == QLatin1String("all")) {
                 o.byName = false;
                 o.allSheets = true;
@@ -237,33 +238,33 @@ ParsedPrintCommand parsePrintCommand(const QStringList& args)
                 o.byName = true;
                 o.chosenNames = v.mid(6).split(QLatin1Char(','), Qt::SkipEmptyParts);
                 if (o.chosenNames.isEmpty())
-                    return fail(QStringLiteral("--sheets names: needs at least one name"));
+                    return fail(QCoreApplication::translate("quarrow", "--sheets names: needs at least one name"));
             } else if (const auto ticks = positionTicks(v)) {
                 o.byName = false;
                 o.allSheets = false;
                 o.positionTicks = *ticks;
             } else {
-                return fail(QStringLiteral("--sheets takes all, N,M,... (from 1) or names:A,B, not %1").arg(v));
+                return fail(QCoreApplication::translate("quarrow", "--sheets takes all, N,M,... (from 1) or names:A,B, not %1").arg(v));
             }
         } else if (a == QLatin1String("--printer") && c.print) {
             if (!value(&o.printerName) || o.printerName.isEmpty())
-                return fail(QStringLiteral("--printer needs a printer name"));
+                return fail(QCoreApplication::translate("quarrow", "--printer needs a printer name"));
         } else if (a == QLatin1String("--out") && !c.print) {
             if (!value(&c.outFolder) || c.outFolder.isEmpty())
-                return fail(QStringLiteral("--out needs a folder"));
+                return fail(QCoreApplication::translate("quarrow", "--out needs a folder"));
             o.output = printjob::OutputOption::ChosenFolder;
         } else if (a == QLatin1String("--merge") && !c.print) {
             if (!value(&c.mergeFile) || c.mergeFile.isEmpty())
-                return fail(QStringLiteral("--merge needs a file name"));
+                return fail(QCoreApplication::translate("quarrow", "--merge needs a file name"));
             o.output = printjob::OutputOption::Merge;
         } else {
-            return fail(QStringLiteral("unknown option for %1: %2").arg(args.value(0), a));
+            return fail(QCoreApplication::translate("quarrow", "unknown option for %1: %2").arg(args.value(0), a));
         }
     }
     if (!c.outFolder.isEmpty() && !c.mergeFile.isEmpty())
-        return fail(QStringLiteral("--out and --merge exclude each other"));
+        return fail(QCoreApplication::translate("quarrow", "--out and --merge exclude each other"));
     if (c.paths.isEmpty() && !c.help)
-        return fail(QStringLiteral("no files or folders given"));
+        return fail(QCoreApplication::translate("quarrow", "no files or folders given"));
     return {c, {}};
 }
 
@@ -274,7 +275,7 @@ int runPrintCommand(const QStringList& args, office::Office& office, QTextStream
         // One line, as every usage error of the command line.
         QString line = parsed.error;
         line.replace(u'\n', u' ');
-        err << programName() << ": " << line << " (see quarrow-cli " << args.value(0) << " --help)\n";
+        err << QCoreApplication::translate("quarrow", "quarrow-cli: %1 (see quarrow-cli %2 --help)").arg(line, args.value(0)) << '\n';
         err.flush();
         return 2;
     }
@@ -309,7 +310,9 @@ int runPrintCommand(const QStringList& args, office::Office& office, QTextStream
     QStringList skipped;
     const QStringList entries = expandPaths(c.paths, &skipped);
     for (const QString& path : std::as_const(skipped))
-        err << programName() << ": skipping " << paths::escapedPath(path) << ": not an Excel, Word or PowerPoint file name\n";
+        err << programName() << ": "
+            << QCoreApplication::translate("quarrow", "skipping %1: not an Excel, Word or PowerPoint file name").arg(paths::escapedPath(path))
+            << '\n';
     err.flush();
     if (entries.isEmpty()) {
         err << programName() << ": no documents to " << (c.print ? "print" : "convert") << '\n';

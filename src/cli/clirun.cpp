@@ -15,6 +15,7 @@
 #include "paths/filepath.h"
 #include "platform/programsettings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -123,7 +124,7 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
                 input = &standardInput;
             read = input && readFileList(*input, options.nulSeparated, list, &error);
             if (!input)
-                error = QStringLiteral("standard input is closed");
+                error = QCoreApplication::translate("quarrow", "standard input is closed");
         } else {
             // The list's own name may be any bytes as well.
             QFile file;
@@ -138,7 +139,10 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
             }
         }
         if (!read) {
-            err << programName() << ": cannot read the file list " << ::quarrow::paths::escapedPath(options.filesFrom) << ": " << error << '\n';
+            err << programName() << ": "
+                << QCoreApplication::translate("quarrow", "cannot read the file list %1: %2")
+                       .arg(::quarrow::paths::escapedPath(options.filesFrom), error)
+                << '\n';
             err.flush();
             return 2;
         }
@@ -148,14 +152,19 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
     QStringList skipped;
     const QStringList entries = expandPaths(paths, &skipped);
     for (const QString& path : std::as_const(skipped))
-        err << programName() << ": skipping " << ::quarrow::paths::escapedPath(path)
-            << ": not an Excel, Word or PowerPoint file name\n";
+        err << programName() << ": "
+            << QCoreApplication::translate("quarrow", "skipping %1: not an Excel, Word or PowerPoint file name")
+                   .arg(::quarrow::paths::escapedPath(path))
+            << '\n';
     err.flush();
 
     QString error;
     const std::optional<KeywordSheet> sheet = buildKeywordSheet(options, office, &error);
     if (!sheet) {
-        err << programName() << ": cannot read keywords from " << options.keywordBook << ": " << error << '\n';
+        err << programName() << ": "
+            << QCoreApplication::translate("quarrow", "cannot read keywords from %1: %2")
+                   .arg(::quarrow::paths::escapedPath(options.keywordBook), error)
+            << '\n';
         err.flush();
         return 1;
     }
@@ -189,8 +198,11 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
         guard ? &*guard : nullptr);
     progress.clear();
     if (backupRun && backupRun->documentCount() > 0) {
-        err << programName() << ": the originals of " << backupRun->documentCount() << " changed document(s) are in "
-            << backupRun->folder() << "; \"quarrow-cli restore\" puts them back\n";
+        err << programName() << ": "
+            << QCoreApplication::translate("quarrow", "the originals of %1 changed document(s) are in %2; \"quarrow-cli restore\" puts them back")
+                   .arg(backupRun->documentCount())
+                   .arg(::quarrow::paths::escapedPath(backupRun->folder()))
+            << '\n';
         err.flush();
     }
     if (environment.signals) {

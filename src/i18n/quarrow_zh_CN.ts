@@ -131,5 +131,213 @@
             <source>%1 cannot be written</source>
             <translation>无法写入 %1</translation>
         </message>
+        <message>
+            <source>the manifest is a link</source>
+            <translation>备份清单是一个链接</translation>
+        </message>
+        <message>
+            <source>backup record %1 is damaged</source>
+            <translation>备份记录 %1 已损坏</translation>
+        </message>
+        <message>
+            <source>it is now a link; the original is in %1</source>
+            <translation>该文件现在是一个链接；原文件在 %1</translation>
+        </message>
+        <message>
+            <source>it is gone; the original is in %1</source>
+            <translation>该文件已不存在；原文件在 %1</translation>
+        </message>
+        <message>
+            <source>it is no longer a file; the original is in %1</source>
+            <translation>该路径已不是文件；原文件在 %1</translation>
+        </message>
+        <message>
+            <source>changed since the run; the original is in %1</source>
+            <translation>该文件在本次运行后又被修改；原文件在 %1</translation>
+        </message>
+        <message>
+            <source>the backup copy %1 is missing</source>
+            <translation>备份副本 %1 不存在</translation>
+        </message>
+        <message>
+            <source>the backup copy %1 is damaged</source>
+            <translation>备份副本 %1 已损坏</translation>
+        </message>
+        <message>
+            <source>no backup runs in %1</source>
+            <translation>%1 中没有备份</translation>
+        </message>
+        <message>
+            <source>quarrow-cli: %1 (see quarrow-cli --help)</source>
+            <translation>quarrow-cli：%1（参见 quarrow-cli --help）</translation>
+        </message>
+        <message>
+            <source>no command given</source>
+            <translation>没有给出命令</translation>
+        </message>
+        <message>
+            <source>-k belongs to find; replace takes -r OLD=NEW</source>
+            <translation>-k 用于 find；replace 使用 -r 旧=新</translation>
+        </message>
+        <message>
+            <source>-k needs a text</source>
+            <translation>-k 需要一个文本</translation>
+        </message>
+        <message>
+            <source>-k needs a text that is not empty</source>
+            <translation>-k 需要一个非空文本</translation>
+        </message>
+        <message>
+            <source>-r belongs to replace; find takes -k TEXT</source>
+            <translation>-r 用于 replace；find 使用 -k 文本</translation>
+        </message>
+        <message>
+            <source>-r needs OLD=NEW</source>
+            <translation>-r 需要 旧=新</translation>
+        </message>
+        <message>
+            <source>--keywords needs a workbook</source>
+            <translation>--keywords 需要一个工作簿</translation>
+        </message>
+        <message>
+            <source>--keywords given twice</source>
+            <translation>--keywords 给出了两次</translation>
+        </message>
+        <message>
+            <source>--jobs needs a whole number of at least 1</source>
+            <translation>--jobs 需要一个不小于 1 的整数</translation>
+        </message>
+        <message>
+            <source>--files-from needs a file (or - for standard input)</source>
+            <translation>--files-from 需要一个文件（或用 - 表示标准输入）</translation>
+        </message>
+        <message>
+            <source>--files-from given twice</source>
+            <translation>--files-from 给出了两次</translation>
+        </message>
+        <message>
+            <source>--no-backup belongs to replace</source>
+            <translation>--no-backup 用于 replace</translation>
+        </message>
+        <message>
+            <source>no keywords: give -k TEXT or --keywords BOOK</source>
+            <translation>没有关键字：请给出 -k 文本 或 --keywords 工作簿</translation>
+        </message>
+        <message>
+            <source>no keywords: give -r OLD=NEW or --keywords BOOK</source>
+            <translation>没有关键字：请给出 -r 旧=新 或 --keywords 工作簿</translation>
+        </message>
+        <message>
+            <source>--csv and --json exclude each other</source>
+            <translation>--csv 与 --json 不能同时使用</translation>
+        </message>
+        <message>
+            <source>-0 belongs to --files-from</source>
+            <translation>-0 须与 --files-from 一起使用</translation>
+        </message>
+        <message>
+            <source>no document or folder given (PATH or --files-from)</source>
+            <translation>没有给出文件或目录（路径或 --files-from）</translation>
+        </message>
+        <message>
+            <source>cannot read the run %1: %2</source>
+            <translation>无法读取备份 %1：%2</translation>
+        </message>
+        <message>
+            <source>left alone %1: %2</source>
+            <translation>未恢复 %1：%2</translation>
+        </message>
+        <message>
+            <source>cannot restore %1: %2</source>
+            <translation>无法恢复 %1：%2</translation>
+        </message>
+        <message>
+            <source>run %1: %2 restored, %3 already as before the run, %4 left alone</source>
+            <translation>备份 %1：已恢复 %2 个，%3 个已与运行前相同，%4 个未恢复</translation>
+        </message>
+        <message>
+            <source>no backup folder</source>
+            <translation>没有备份目录</translation>
+        </message>
+        <message>
+            <source>runs takes no arguments</source>
+            <translation>runs 不接受参数</translation>
+        </message>
+        <message>
+            <source>restore takes at most one run</source>
+            <translation>restore 最多接受一个备份</translation>
+        </message>
+        <message>
+            <source>--paper needs a paper size</source>
+            <translation>--paper 需要纸张大小</translation>
+        </message>
+        <message>
+            <source>--orientation needs portrait or landscape</source>
+            <translation>--orientation 需要 portrait 或 landscape</translation>
+        </message>
+        <message>
+            <source>--orientation takes portrait or landscape, not %1</source>
+            <translation>--orientation 只接受 portrait 或 landscape，而不是 %1</translation>
+        </message>
+        <message>
+            <source>--sheets needs all, positions or names:</source>
+            <translation>--sheets 需要 all、位置或 names:</translation>
+        </message>
+        <message>
+            <source>--sheets names: needs at least one name</source>
+            <translation>--sheets names: 至少需要一个名称</translation>
+        </message>
+        <message>
+            <source>--sheets takes all, N,M,... (from 1) or names:A,B, not %1</source>
+            <translation>--sheets 只接受 all、N,M,...（从 1 开始）或 names:A,B，而不是 %1</translation>
+        </message>
+        <message>
+            <source>--printer needs a printer name</source>
+            <translation>--printer 需要打印机名称</translation>
+        </message>
+        <message>
+            <source>--out needs a folder</source>
+            <translation>--out 需要一个目录</translation>
+        </message>
+        <message>
+            <source>--merge needs a file name</source>
+            <translation>--merge 需要一个文件名</translation>
+        </message>
+        <message>
+            <source>unknown option for %1: %2</source>
+            <translation>%1 不认识的选项：%2</translation>
+        </message>
+        <message>
+            <source>--out and --merge exclude each other</source>
+            <translation>--out 与 --merge 不能同时使用</translation>
+        </message>
+        <message>
+            <source>no files or folders given</source>
+            <translation>没有给出文件或目录</translation>
+        </message>
+        <message>
+            <source>quarrow-cli: %1 (see quarrow-cli %2 --help)</source>
+            <translation>quarrow-cli：%1（参见 quarrow-cli %2 --help）</translation>
+        </message>
+        <message>
+            <source>skipping %1: not an Excel, Word or PowerPoint file name</source>
+            <translation>跳过 %1：不是 Excel、Word 或 PowerPoint 文件名</translation>
+        </message>
+        <message>
+            <source>standard input is closed</source>
+            <translation>标准输入已关闭</translation>
+        </message>
+        <message>
+            <source>cannot read the file list %1: %2</source>
+            <translation>无法读取文件列表 %1：%2</translation>
+        </message>
+        <message>
+            <source>cannot read keywords from %1: %2</source>
+            <translation>无法从 %1 读取关键字：%2</translation>
+        </message>
+        <message>
+            <source>the originals of %1 changed document(s) are in %2; "quarrow-cli restore" puts them back</source>
+            <translation>%1 个被修改文件的原文件保存在 %2；用 "quarrow-cli restore" 可以恢复</translation>
+        </message>
     </context>
 </TS>

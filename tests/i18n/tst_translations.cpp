@@ -179,6 +179,30 @@ private Q_SLOTS:
         QCOMPARE(i18n::isChineseLocale(locale), chinese);
     }
 
+    // The built quarrow-cli: a usage error in Chinese under zh_CN, in English under C.
+    void commandLineSpeaksTheLocale_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zh_CN") << "zh_CN.UTF-8" << QStringLiteral("quarrow-cli：--out 需要一个目录（参见 quarrow-cli convert --help）\n");
+        QTest::newRow("C") << "C" << QStringLiteral("quarrow-cli: --out needs a folder (see quarrow-cli convert --help)\n");
+    }
+    void commandLineSpeaksTheLocale()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, expected);
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("LC_ALL");
+        env.remove("LC_MESSAGES");
+        env.insert("LANG", lang);
+        cli.setProcessEnvironment(env);
+        cli.start(QCoreApplication::applicationDirPath() + "/quarrow-cli", {"convert", "--out"});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 2);
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardError()), expected);
+    }
+
     void lcAllWinsOverLang()
     {
         qputenv("LANG", "zh_CN.UTF-8");
