@@ -1,5 +1,7 @@
 #include "index/matching.h"
 
+#include "office/office.h"
+
 #include <algorithm>
 
 namespace quarrow::index {
@@ -71,14 +73,17 @@ using detail::strictFold;
 namespace {
 
 // Characters that keep a keyword from being judged here: line and paragraph breaks
-// (no office hit crosses a paragraph) and NUL, the separator of joined texts.
+// (no office hit crosses a paragraph), NUL, the separator of joined texts, and the marks
+// of fields in recorded Word text. A field edge is dropped by the loose folding: a keyword
+// across one is left to the office.
 bool judgeable(const QString& keyword)
 {
     if (!keyword.isValidUtf16())
         return false;
     for (QChar c : keyword) {
         const char16_t u = c.unicode();
-        if (u == 0 || u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x0B || u == 0x0C)
+        if (u == 0 || u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x0B || u == 0x0C
+            || u == office::WordMainText::kFieldMark || u == office::WordMainText::kFieldEdge)
             return false;
     }
     return true;
@@ -334,6 +339,11 @@ Answer Matcher::word(const QString& keyword) const
         return Answer::No;
     if (!judgeable(keyword))
         return Answer::Unsure;
+    // What a field shows is compared apart from the text around it, with Qt's own
+    // case-insensitive test, as the office backend does.
+    for (const QString& shown : m_text.fieldResults)
+        if (shown.contains(keyword, Qt::CaseInsensitive))
+            return Answer::Yes;
     if (m_paragraphs.strict.isEmpty())
         return Answer::No;
     if (m_paragraphs.strictJoined.contains(strictFold(keyword)))

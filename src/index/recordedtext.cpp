@@ -7,7 +7,7 @@ namespace quarrow::index {
 
 namespace {
 constexpr quint32 kMagic = 0x51494458; // "QIDX"
-constexpr quint16 kFormat = 1;
+constexpr quint16 kFormat = 2;
 } // namespace
 
 QByteArray serialize(const RecordedText& text)
@@ -20,7 +20,7 @@ QByteArray serialize(const RecordedText& text)
         out << quint32(text.sheets.size());
         for (const SheetText& s : text.sheets)
             out << s.texts << s.formulas << s.numbers;
-        out << text.paragraphs;
+        out << text.paragraphs << text.fieldResults;
         out << quint32(text.slides.size());
         for (const auto& slide : text.slides) {
             out << quint32(slide.size());
@@ -53,7 +53,7 @@ std::optional<RecordedText> deserialize(const QByteArray& bytes)
         in >> s.texts >> s.formulas >> s.numbers;
         text.sheets.append(s);
     }
-    in >> text.paragraphs;
+    in >> text.paragraphs >> text.fieldResults;
     quint32 slides = 0;
     in >> slides;
     for (quint32 i = 0; i < slides && in.status() == QDataStream::Ok; ++i) {

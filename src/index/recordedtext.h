@@ -32,7 +32,8 @@ struct ShapeText {
 struct RecordedText {
     TextKind kind = TextKind::Excel;
     QList<SheetText> sheets;        // Excel: the worksheets in workbook order
-    QStringList paragraphs;         // Word: the main text, one entry per paragraph
+    QStringList paragraphs;         // Word: the main text, one entry per paragraph, fields marked
+    QStringList fieldResults;       // Word: what the marked fields show
     QList<QList<ShapeText>> slides; // PowerPoint: per slide its shapes in order
     friend bool operator==(const RecordedText&, const RecordedText&) = default;
 };

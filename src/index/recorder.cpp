@@ -18,7 +18,9 @@ RecordedText readWordDocument(office::WordDocument& doc)
 {
     RecordedText text;
     text.kind = TextKind::Word;
-    text.paragraphs = doc.mainText();
+    office::WordMainText main = doc.mainText();
+    text.paragraphs = std::move(main.paragraphs);
+    text.fieldResults = std::move(main.fieldResults);
     return text;
 }
 

@@ -154,6 +154,18 @@ struct WordFind {
     bool matchAllWordForms = false;
 };
 
+// The main text (body and body tables) split at paragraph and line breaks, each field
+// that execute() does not see in the text standing as kFieldMark; what those fields show
+// is listed apart, as execute() compares it. A field whose result is text keeps it, between
+// kFieldEdge marks.
+struct WordMainText {
+    static constexpr char16_t kFieldMark = 0xFFFC;
+    // An edge of a field whose result is ordinary text (start, separator, end).
+    static constexpr char16_t kFieldEdge = 0x0003;
+    QStringList paragraphs;
+    QStringList fieldResults;
+};
+
 enum class WordReplace { None = 0, One = 1, All = 2 };
 
 enum class WordFormat { Pdf = 17 };
@@ -170,9 +182,8 @@ public:
     virtual void close() = 0;
     virtual void saveAs(const QString& path, WordFormat format) = 0;
     virtual void printOut() = 0;
-    // The main text as execute() searches it (body and body tables, field results as
-    // shown), split at paragraph and line breaks. Backends that cannot tell fail.
-    virtual QStringList mainText() { throw OfficeError(QStringLiteral("main text not available")); }
+    // The main text as execute() searches it. Backends that cannot tell fail.
+    virtual WordMainText mainText() { throw OfficeError(QStringLiteral("main text not available")); }
 };
 
 class WordApplication {

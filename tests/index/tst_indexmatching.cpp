@@ -1,4 +1,5 @@
 #include "index/matching.h"
+#include "office/office.h"
 
 #include <QTest>
 
@@ -135,6 +136,14 @@ private Q_SLOTS:
         QTest::newRow("blank") << " " << Answer::Yes;
         QTest::newRow("number") << "42" << Answer::Yes;
         QTest::newRow("paragraph break") << "World\n" << Answer::Unsure;
+        // "ab[field showing Jane Roe]cd", "xy[field mark: Mark Twain]z"
+        QTest::newRow("a field's result, any case") << "jane ROE" << Answer::Yes;
+        QTest::newRow("never across a field") << "bJane" << Answer::No;
+        QTest::newRow("text around a field") << "ab" << Answer::Yes;
+        QTest::newRow("around a field is no neighbour") << "abcd" << Answer::No;
+        QTest::newRow("a field mark's result is text") << "Twain" << Answer::Yes;
+        QTest::newRow("across a field mark's edge") << "yMark" << Answer::Unsure;
+        QTest::newRow("a mark is never a keyword") << QString(QChar(0xFFFC)) << Answer::Unsure;
     }
     void wordRules()
     {
@@ -142,7 +151,10 @@ private Q_SLOTS:
         QFETCH(Answer, expected);
         RecordedText t;
         t.kind = TextKind::Word;
-        t.paragraphs = {"Hello World", QString::fromUtf8("第二段 42")};
+        const QChar field(quarrow::office::WordMainText::kFieldMark), edge(quarrow::office::WordMainText::kFieldEdge);
+        t.paragraphs = {"Hello World", QString::fromUtf8("第二段 42"), "ab" + QString(field) + "cd",
+                        "xy" + QString(edge) + QString(edge) + "Mark Twain" + QString(edge) + "z"};
+        t.fieldResults = {"Jane Roe"};
         QCOMPARE(Matcher(t).document(keyword), expected);
     }
 
@@ -161,6 +173,7 @@ private Q_SLOTS:
     {
         RecordedText t = excel({"a", QString::fromUtf8("中")}, {"=1"}, {"2"});
         t.paragraphs = {"p"};
+        t.fieldResults = {"f"};
         t.slides = {{{true, "s"}}};
         QCOMPARE(deserialize(serialize(t)), std::optional<RecordedText>(t));
         QVERIFY(!deserialize(QByteArray("not a recording")));

@@ -340,6 +340,8 @@ void DocumentBuilder::writeWorkbook(const QString& path, const std::vector<Sheet
                 else if (const auto* t = std::get_if<QString>(&c.value))
                     Reference<css::text::XText>(cell, UNO_QUERY_THROW)->setString(toOUString(*t));
             }
+            for (const auto& [at, input] : spec.typed)
+                sheet->getCellByPosition(at.second - 1, at.first - 1)->setFormula(toOUString(input));
             Reference<css::beans::XPropertySet> sp(sheet, UNO_QUERY_THROW);
             if (!spec.pageStyle.isEmpty()) {
                 const OUString name = toOUString(spec.pageStyle);

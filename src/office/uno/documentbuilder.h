@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace quarrow::office::uno {
@@ -47,6 +48,10 @@ struct SheetSpec {
     // column filterColumn (from 1) holds filterValue; 0: no filter.
     int filterColumn = 0;
     QString filterValue;
+    // Cells entered as typed into the cell, in the office's English notation: formulas
+    // ("=A1*2"), dates ("2024-01-05"), percentages ("50%"), each with the format the
+    // office gives it.
+    std::vector<std::pair<std::pair<int, int>, QString>> typed; // {{row, column}, input}
 };
 
 // A stretch of a paragraph: plain or bold text, or a field.

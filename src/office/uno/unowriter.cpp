@@ -28,6 +28,7 @@
 
 #include "paths/filepath.h"
 
+#include <QMap>
 
 #include <algorithm>
 #include <string>
@@ -383,15 +384,97 @@ void UnoWordDocument::learnFields()
     m_fields = std::move(fields);
 }
 
-QStringList UnoWordDocument::mainText()
+namespace {
+struct Seen {
+    int fields = 0;
+    int perParagraph = 0;
+    Seen& operator+=(std::pair<int, int> one)
+    {
+        fields += one.first;
+        perParagraph = one.second;
+        return *this;
+    }
+};
+} // namespace
+
+WordMainText UnoWordDocument::mainText()
 {
     return call(QStringLiteral("Content.Text"), [&] {
         // The body's text in one call: its paragraphs and those of its tables, each field
         // as it shows; no headers, footers, notes or frames.
         const OUString all = Reference<css::text::XTextDocument>(m_doc, UNO_QUERY_THROW)->getText()->getString();
-        QString text = toQString(all);
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QString whole = toQString(all);
+        whole.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        WordMainText text;
+        text.paragraphs = whole.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!m_replaceable.is()) { // as execute() sets them up: the fields of the main text need both
+            m_replaceable.set(m_doc, UNO_QUERY_THROW);
+            m_body = Reference<css::text::XTextDocument>(m_doc, UNO_QUERY_THROW)->getText();
+        }
+        learnFields();
+        if (m_fields->empty())
+            return text;
+        // The search does not see what a field shows: its paragraphs are read again
+        // portion by portion with a mark in each field's place. The edges of a field whose
+        // result is text (Word fields of .doc files) are marked too: the search reads the
+        // result, but whether across its edges is not known. A paragraph holding the same
+        // text twice is marked twice, once per copy of it.
+        // (as read whole, marked) -> (fields seen, fields in one such paragraph)
+        QMap<std::pair<QString, QString>, Seen> marked;
+        for (const Field& f : *m_fields) {
+            if (!f.resultIsText)
+                text.fieldResults << f.shown;
+            Reference<css::container::XEnumerationAccess> paragraph =
+                property<css::container::XEnumerationAccess>(Reference<css::beans::XPropertySet>(f.anchor, UNO_QUERY_THROW),
+                                                             "TextParagraph");
+            if (!paragraph.is())
+                throw OfficeError(QStringLiteral("a field outside a paragraph"));
+            const QString shown = toQString(Reference<css::text::XTextRange>(paragraph, UNO_QUERY_THROW)->getString());
+            QString withMarks, rebuilt;
+            int fieldsHere = 0;
+            Reference<css::container::XEnumeration> portions = paragraph->createEnumeration();
+            while (portions->hasMoreElements()) {
+                Reference<css::beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY_THROW);
+                OUString type;
+                portion->getPropertyValue(OUString("TextPortionType")) >>= type;
+                if (type == "TextFieldStart" || type == "TextFieldSeparator" || type == "TextFieldEnd") {
+                    withMarks += QChar(WordMainText::kFieldEdge);
+                    if (type == "TextFieldStart")
+                        ++fieldsHere;
+                } else if (type == "TextField") {
+                    ++fieldsHere;
+                    Reference<css::text::XTextField> field(portion->getPropertyValue(OUString("TextField")), UNO_QUERY_THROW);
+                    withMarks += QChar(WordMainText::kFieldMark);
+                    rebuilt += toQString(field->getPresentation(false));
+                } else {
+                    const QString part = toQString(Reference<css::text::XTextRange>(portion, UNO_QUERY_THROW)->getString());
+                    withMarks += part;
+                    rebuilt += part;
+                }
+            }
+            // Only a paragraph read the same both ways, on one line, is recorded.
+            if (rebuilt != shown || shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r')))
+                throw OfficeError(QStringLiteral("a paragraph with fields reads differently by portions"));
+            if (fieldsHere == 0)
+                throw OfficeError(QStringLiteral("a field not found in its paragraph"));
+            marked[{shown, withMarks}] += std::pair{1, fieldsHere};
+        }
+        for (auto it = marked.cbegin(); it != marked.cend(); ++it) {
+            const auto& [shown, withMarks] = it.key();
+            const auto [seen, perCopy] = it.value();
+            if (perCopy == 0 || seen % perCopy != 0)
+                throw OfficeError(QStringLiteral("fields and paragraphs do not pair up"));
+            for (int copy = 0; copy < seen / perCopy; ++copy) {
+                const qsizetype at = shown.isEmpty() ? -1 : text.paragraphs.indexOf(shown);
+                if (at >= 0)
+                    text.paragraphs[at] = withMarks;
+                else if (shown.isEmpty())
+                    text.paragraphs << withMarks;
+                else
+                    throw OfficeError(QStringLiteral("a paragraph with fields is missing from the main text"));
+            }
+        }
+        return text;
     });
 }
 

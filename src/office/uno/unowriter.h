@@ -31,7 +31,7 @@ public:
     void close() override;
     void saveAs(const QString& path, WordFormat format) override;
     void printOut() override;
-    QStringList mainText() override;
+    WordMainText mainText() override;
 
     // A closed document that was never changed is kept loaded: the find mode opens the
     // same file once per keyword, and the file has not changed in between.
