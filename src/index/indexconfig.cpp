@@ -7,7 +7,7 @@ namespace quarrow::index {
 IndexConfig readIndexConfig(const platform::ProgramSettings& ini)
 {
     IndexConfig config;
-    config.enabled = ini.value(QStringLiteral("index/enabled"), false).toBool();
+    config.enabled = ini.value(QStringLiteral("index/enabled"), true).toBool();
     bool ok = false;
     const qint64 mb = ini.value(QStringLiteral("index/max_mb")).toLongLong(&ok);
     if (ok && mb >= 0)

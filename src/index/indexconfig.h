@@ -1,7 +1,8 @@
 #pragma once
 
 // The [index] group of the settings ("quarrow.ini"):
-//   enabled=1     unchanged documents are answered from the index (off by default)
+//   enabled=0     every document goes to the office (on by default: unchanged documents
+//                 are answered from the index)
 //   max_mb=N      the cap of recorded text, in MB (default 300; 0: no cap)
 //   folder=PATH   where the index file lives (default: the user's cache folder)
 
@@ -18,7 +19,7 @@ class ProgramSettings;
 namespace quarrow::index {
 
 struct IndexConfig {
-    bool enabled = false;
+    bool enabled = true;
     StoreSettings store;
 };
 

@@ -94,7 +94,8 @@ private:
         spec.header = "head only";
         spec.richBody = {{0, {{.text = "ab"}, {.text = "Jane Roe", .field = "Author"}, {.text = "cd"}}},
                          {0, {{.text = "file: "}, {.text = "", .field = "FileName"}, {.text = " end"}}},
-                         {0, {{.text = "tail text"}}}};
+                         {0, {{.text = "tail text"}}},
+                         {0, {{.text = "seen "}, {.text = "unseen words", .hidden = true}, {.text = " again"}}}};
         m_builder->writeTextDocument(path(file), spec);
     }
 
@@ -125,6 +126,7 @@ private Q_SLOTS:
             // Word fields and the text around them
             "ab", "cd", "abcd", "bJane", "Jane", "jane roe", "Roe", "Roec", "abJane Roecd", "fields", "fields.doc",
             "file:", "file: fields", " end", "tail", "cell one", u("表格"), "head only", u("正文"), "Before",
+            "unseen", "seen", "seen again", "seen unseen",
             // AutoFilter-hidden rows and the hidden sheet
             "filtered secret", u("过滤"), "secret", "visible row", "show", "hide", "hidden sheet", u("隐藏"),
             // numbers, formulas, dates, percentages, times

@@ -1,4 +1,6 @@
+#include "index/indexconfig.h"
 #include "index/indexstore.h"
+#include "platform/programsettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -222,6 +224,23 @@ private Q_SLOTS:
         qputenv("XDG_CACHE_HOME", "relative/ignored");
         QCOMPARE(IndexStore::defaultFolder(), QDir::homePath() + "/.cache/quarrow");
         qunsetenv("XDG_CACHE_HOME");
+    }
+
+    // On unless the settings turn it off; the user's file wins over the shipped one.
+    void settings()
+    {
+        const QString shipped = doc("shipped.ini"), user = doc("user.ini");
+        QVERIFY(writeFile(shipped, "[index]\nmax_mb=5\n"));
+        QVERIFY(writeFile(user, "[other]\nx=1\n"));
+        IndexConfig config = readIndexConfig(quarrow::platform::ProgramSettings({shipped, user}));
+        QVERIFY(config.enabled);
+        QCOMPARE(config.store.capBytes, qint64(5) << 20);
+        QVERIFY(config.store.folder.isEmpty());
+        QVERIFY(writeFile(user, "[index]\nenabled=0\nfolder=/elsewhere\n"));
+        config = readIndexConfig(quarrow::platform::ProgramSettings({shipped, user}));
+        QVERIFY(!config.enabled);
+        QCOMPARE(config.store.folder, QStringLiteral("/elsewhere"));
+        QVERIFY(!openConfiguredIndex(config));
     }
 };
 

@@ -412,6 +412,7 @@ void DocumentBuilder::writeTextDocument(const QString& path, const TextDocumentS
                     body->insertControlCharacter(at, css::text::ControlCharacter::PARAGRAPH_BREAK, false);
                 for (const TextRun& run : paragraph.runs) {
                     setProp(cp, "CharWeight", run.bold ? 150.0f : 100.0f);
+                    setProp(cp, "CharHidden", run.hidden);
                     if (run.field.isEmpty()) {
                         body->insertString(at, toOUString(run.text), false);
                         continue;

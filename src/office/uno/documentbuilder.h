@@ -61,6 +61,7 @@ struct TextRun {
     bool slideNumber = false;     // presentations: a slide-number field
     // text documents: a field of this kind ("Author": fixed, showing text; "FileName")
     QString field;
+    bool hidden = false;          // text documents: hidden text (not shown, not printed)
     bool operator==(const TextRun&) const = default;
 };
 
