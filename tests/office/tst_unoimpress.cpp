@@ -168,9 +168,6 @@ private Q_SLOTS:
         QCOMPARE(before.size(), size_t(1));
         QCOMPARE(before[0].size(), size_t(2));
         QCOMPARE(before[0][1].level, 1);
-        // Known intermittent fault, still open: now and then a call on the written deck's
-        // text shape fails inside the office. Skip that run rather than pass or fail on chance.
-        try {
         {
             auto ppt = m_office->startPowerPoint();
             Presentation& p = ppt->open(path, false);
@@ -185,9 +182,6 @@ private Q_SLOTS:
             QCOMPARE(shape.text(), QStringLiteral(" term 粗体 term page 2\nbeta term"));
             p.save();
             p.close();
-        }
-        } catch (const OfficeError& e) {
-            QSKIP(qPrintable("intermittent office failure on the rich shape: " + e.detail()));
         }
         const std::vector<RichParagraph> expected = {
             {0, {{QStringLiteral(" term ")}, {QStringLiteral("粗体"), true}, {QStringLiteral(" term page ")},

@@ -69,6 +69,7 @@ QString UnoShape::fieldText(const Reference<css::beans::XPropertySet>& portion, 
     if (!(officeText.startsWith(QLatin1Char('<')) && officeText.endsWith(QLatin1Char('>'))))
         return officeText;
     Reference<css::lang::XServiceInfo> field(portion->getPropertyValue(OUString("TextField")), UNO_QUERY);
+    m_owner.hold(field);
     if (field.is()) {
         if (field->supportsService(OUString("com.sun.star.text.textfield.PageNumber")))
             return QString::number(m_slideNumber);
@@ -86,18 +87,19 @@ std::vector<UnoShape::Run> UnoShape::readRuns()
     return m_owner.guarded(kTextMember, [&] {
         std::vector<Run> runs;
         int at = 0;
-        Reference<css::container::XEnumeration> paragraphs =
-            Reference<css::container::XEnumerationAccess>(m_shape, UNO_QUERY_THROW)->createEnumeration();
+        Reference<css::container::XEnumeration> paragraphs = m_owner.hold(
+            Reference<css::container::XEnumerationAccess>(m_shape, UNO_QUERY_THROW)->createEnumeration());
         bool first = true;
         while (paragraphs->hasMoreElements()) {
             if (!first)
                 runs.push_back({QStringLiteral("\n"), at++, 1, false}); // as getString joins paragraphs
             first = false;
-            Reference<css::container::XEnumeration> portions =
-                Reference<css::container::XEnumerationAccess>(paragraphs->nextElement(), UNO_QUERY_THROW)
-                    ->createEnumeration();
+            Reference<css::container::XEnumerationAccess> paragraph(paragraphs->nextElement(), UNO_QUERY_THROW);
+            m_owner.hold(paragraph);
+            Reference<css::container::XEnumeration> portions = m_owner.hold(paragraph->createEnumeration());
             while (portions->hasMoreElements()) {
                 Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY_THROW);
+                m_owner.hold(portion);
                 Reference<css::beans::XPropertySet> properties(portion, UNO_QUERY_THROW);
                 OUString type;
                 properties->getPropertyValue(OUString("TextPortionType")) >>= type;
@@ -206,7 +208,7 @@ int UnoShape::replace(const QString& what, const QString& with)
         Reference<css::text::XText> text(m_shape, UNO_QUERY_THROW);
         const OUString replacement = toOUString(with);
         auto select = [&](int start, int length) {
-            Reference<css::text::XTextCursor> cursor = text->createTextCursor();
+            Reference<css::text::XTextCursor> cursor = m_owner.hold(text->createTextCursor());
             cursor->gotoStart(false);
             moveRight(cursor, start, false);
             moveRight(cursor, length, true);
@@ -304,7 +306,13 @@ void UnoPresentation::setPrintOptions(const PrintOptions& options)
 
 void UnoPresentation::close()
 {
+    closeAndRelease();
+}
+
+void UnoPresentation::closeAndRelease()
+{
     closeQuietly();
+    m_held.clear();
 }
 
 UnoPowerPointApplication::UnoPowerPointApplication(std::shared_ptr<UnoSession> session)
@@ -315,7 +323,7 @@ UnoPowerPointApplication::UnoPowerPointApplication(std::shared_ptr<UnoSession> s
 UnoPowerPointApplication::~UnoPowerPointApplication()
 {
     for (auto& p : m_presentations)
-        p->closeQuietly();
+        p->closeAndRelease();
 }
 
 Presentation& UnoPowerPointApplication::open(const QString& path, bool, OpenIntent intent)

@@ -86,8 +86,23 @@ public:
 
     template <class F>
     auto guarded(const QString& what, F&& fn) -> decltype(fn()) { return call(what, std::forward<F>(fn)); }
+    // Keeps an office object of a shape's text (paragraph, portion, cursor, enumeration)
+    // until the document is closed. The office ends such an object, when its last
+    // reference goes, on a thread of its own and without its lock, while it unhooks the
+    // object from the shape's shared text: that raced the next call on the same text and
+    // corrupted it (wrong objects handed out, now and then a crashed office).
+    template <class T>
+    const Reference<T>& hold(const Reference<T>& object)
+    {
+        if (object.is())
+            m_held.emplace_back(object, UNO_QUERY);
+        return object;
+    }
+    // Closes the document, then lets go of the objects held for it.
+    void closeAndRelease();
 
 private:
+    std::vector<Reference<css::uno::XInterface>> m_held;
     // Slides are neither added nor removed through the interface either.
     Reference<css::drawing::XDrawPages> m_pages;
     std::optional<int> m_slideCount;
