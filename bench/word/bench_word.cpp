@@ -2,6 +2,8 @@
 //  - replace against find over the same document, with 1,000 and 10,000 hits (each run:
 //    open, find or replace every hit, save after a replace, close), and how the replace
 //    grows from 1,000 to 10,000 hits;
+//  - the same replace where the keyword is in the header too, so that the hits are changed
+//    one by one: how it grows from 1,000 to 10,000 hits;
 //  - a document of 20 body tables and 10,000 cells: a find whose hits lie in tables
 //    against opening and closing the document.
 //
@@ -41,14 +43,15 @@ WordFind findOf(const QString& text, const QString& with)
     return f;
 }
 
-// hits occurrences of "needle", ten to a paragraph, and a header without it.
-void writeHits(DocumentBuilder& b, const QString& path, int hits)
+// hits occurrences of "needle", ten to a paragraph, and a header without it (or with it,
+// which makes the replace change the hits one by one: the header stays as it is).
+void writeHits(DocumentBuilder& b, const QString& path, int hits, bool inHeader = false)
 {
     TextDocumentSpec spec;
     for (int i = 0; i < hits / 10; ++i)
         spec.body << QStringLiteral("line %1: needle a needle b needle c needle d needle e needle f needle g "
                                     "needle h needle i needle j.").arg(i);
-    spec.header = QStringLiteral("header text");
+    spec.header = inHeader ? QStringLiteral("header needle") : QStringLiteral("header text");
     b.writeTextDocument(path, spec);
 }
 
@@ -119,6 +122,26 @@ int main(int argc, char** argv)
     }
     out << QStringLiteral("word replace 10,000 hits / 1,000 hits: %1 (target <= 12)\n")
                .arg(replaceOf[1] / replaceOf[0], 0, 'f', 2);
+
+    double oneByOne[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const int hits = hitCounts[k];
+        const QString source = dir.filePath(QStringLiteral("header%1.docx").arg(hits));
+        writeHits(builder, source, hits, true);
+        std::vector<double> replaces;
+        for (int r = 0; r < repeats; ++r) {
+            const QString copy = dir.filePath(QStringLiteral("hrun%1_%2.docx").arg(hits).arg(r));
+            QFile::copy(source, copy);
+            replaces.push_back(seconds([&] { replaceRun(office, copy, QStringLiteral("needle"), QStringLiteral("pin")); }));
+        }
+        oneByOne[k] = median(replaces);
+    }
+    out << QStringLiteral("word hit by hit (keyword in the header too): 1,000 hits %1 s, 10,000 hits %2 s, "
+                          "ratio %3 (near-linear: <= 12)\n")
+               .arg(oneByOne[0], 0, 'f', 3)
+               .arg(oneByOne[1], 0, 'f', 3)
+               .arg(oneByOne[1] / oneByOne[0], 0, 'f', 2);
+    out.flush();
 
     // 20 body tables of 25 x 20 cells; the keyword stands in the last cell of each, and in
     // a table of the header, which the search meets first.

@@ -108,24 +108,20 @@ private:
     Reference<css::frame::XModel> m_model;
 };
 
-// The new text goes in behind the first matched character while the old text still
-// stands, so that it lies inside the formatting of the text it replaces (never that of
-// the text before the hit); then the old characters go.
+// All of the old text but its first character becomes the new text, which so lies behind
+// that character and takes on its formatting (never that of the text before the hit);
+// then that character goes. Few calls: they are paid for every hit.
 void replaceKeepingFormat(const Reference<css::text::XTextRange>& hit, const OUString& with)
 {
     Reference<css::text::XText> text = hit->getText();
     const sal_Int32 oldLength = hit->getString().getLength();
     if (oldLength == 0)
         return;
-    if (!with.isEmpty()) {
-        Reference<css::text::XTextCursor> at = text->createTextCursorByRange(hit->getStart());
-        at->goRight(1, false);
-        text->insertString(Reference<css::text::XTextRange>(at, UNO_QUERY_THROW), with, false);
-    }
-    if (oldLength > 1) {
+    if (oldLength > 1 || !with.isEmpty()) {
         Reference<css::text::XTextCursor> rest = text->createTextCursorByRange(hit->getEnd());
-        rest->goLeft(sal_Int16(std::min<sal_Int32>(oldLength - 1, 0x7fff)), true);
-        rest->setString(OUString());
+        if (oldLength > 1)
+            rest->goLeft(sal_Int16(std::min<sal_Int32>(oldLength - 1, 0x7fff)), true);
+        rest->setString(with);
     }
     Reference<css::text::XTextCursor> first = text->createTextCursorByRange(hit->getStart());
     first->goRight(1, true);
@@ -190,9 +186,11 @@ bool UnoWordDocument::findInMainText(const Reference<css::util::XSearchDescripto
 bool UnoWordDocument::replaceInMainText(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find,
                                         WordReplace replace)
 {
-    Reference<css::container::XIndexAccess> found = m_replaceable->findAll(search);
-    const sal_Int32 count = found.is() ? found->getCount() : 0;
-    if (count == 0)
+    // Every range the office hands out stays alive in the document and is moved along by
+    // every change made to it: ranges for all hits at once (findAll) made changing N hits
+    // cost N x N. One hit, and the next one, are held at a time.
+    Reference<css::text::XTextRange> hit(m_replaceable->findFirst(search), UNO_QUERY);
+    if (!hit.is())
         return false;
     const QString keyword = folded(find.text);
     learnOtherTexts();
@@ -206,25 +204,27 @@ bool UnoWordDocument::replaceInMainText(const Reference<css::util::XSearchDescri
     if (replace == WordReplace::All && !fieldMayHold && !otherMayHold) {
         // Every hit lies in the main text: the office's own replace-all, which also gives
         // the new text the formatting of the first character it replaces.
+        hit.clear();
         ReusedSearch& reused = m_session->search(DocKind::Text);
         reused.setReplacement(with);
         return m_replaceable->replaceAll(search) > 0;
     }
-    std::vector<Reference<css::text::XTextRange>> hits;
-    for (sal_Int32 i = 0; i < count; ++i) {
-        Reference<css::text::XTextRange> hit(found->getByIndex(i), UNO_QUERY);
-        // a field's result is never written into
-        if (hit.is() && inMainText(hit) && !(fieldMayHold && inFieldResult(hit, keyword)))
-            hits.push_back(hit);
-    }
-    if (hits.empty())
-        return false;
-    if (replace == WordReplace::One)
-        hits.resize(1);
     ControllersLocked locked(m_doc);
-    for (const auto& hit : hits)
-        replaceKeepingFormat(hit, with);
-    return true;
+    bool replaced = false;
+    while (hit.is()) {
+        // Found before this hit changes: the search goes on behind the old text, so new
+        // text is never searched again, as with a replace-all.
+        Reference<css::text::XTextRange> next(m_replaceable->findNext(hit->getEnd(), search), UNO_QUERY);
+        // a field's result is never written into
+        if (inMainText(hit) && !(fieldMayHold && inFieldResult(hit, keyword))) {
+            replaceKeepingFormat(hit, with);
+            replaced = true;
+            if (replace == WordReplace::One)
+                break;
+        }
+        hit = next;
+    }
+    return replaced;
 }
 
 bool UnoWordDocument::inMainText(const Reference<css::text::XTextRange>& range)
