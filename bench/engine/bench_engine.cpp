@@ -11,7 +11,8 @@
 //
 // Replace pairs change the text they find; every replace run works on fresh copies.
 // Usage: bench_engine [rounds of table 1, default 3] [rows of each large workbook of
-// table 4, default 60000] [small documents of table 4, default 240]
+// table 4, default 60000] [small documents of table 4, default 240] [tables to run,
+// default 1234]
 
 #include "engine/jobrun.h"
 #include "engine/officepool.h"
@@ -322,16 +323,21 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const int largeRows = argc > 2 ? std::max(1, atoi(argv[2])) : 60000;
     const int smallCount = argc > 3 ? std::max(6, atoi(argv[3])) : 240;
+    const QString tables = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("1234");
     QTemporaryDir dir;
     {
         UnoOffice office;
         DocumentBuilder builder(office);
         writeTemplates(builder, dir.path());
     }
-    engineAgainstBareLoop(dir.path(), dir.path(), rounds);
-    parallelRows(dir.path(), dir.path());
-    manyKeywordsPerWorkbook(dir.path(), dir.path());
-    realFolderShape(dir.path(), dir.path(), largeRows, smallCount);
+    if (tables.contains(QLatin1Char('1')))
+        engineAgainstBareLoop(dir.path(), dir.path(), rounds);
+    if (tables.contains(QLatin1Char('2')))
+        parallelRows(dir.path(), dir.path());
+    if (tables.contains(QLatin1Char('3')))
+        manyKeywordsPerWorkbook(dir.path(), dir.path());
+    if (tables.contains(QLatin1Char('4')))
+        realFolderShape(dir.path(), dir.path(), largeRows, smallCount);
     out.flush();
     return 0;
 }

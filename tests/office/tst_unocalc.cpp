@@ -243,6 +243,48 @@ private Q_SLOTS:
         excel->quit();
     }
 
+    // A keyword in nearly every cell (a word of a form) is searched on its own and does not
+    // make every cell a candidate for the others; two such keywords, one of them missing
+    // from the first cell: still the answers of the plain search, also after a replace.
+    void preparedKeywordsWithOneEverywhere()
+    {
+        SheetSpec full{QStringLiteral("Full")};
+        for (int r = 0; r < 30; ++r)
+            full.block << QStringList{QStringLiteral("filler a%1").arg(r), QStringLiteral("Padding b%1").arg(r)};
+        full.cells = {{31, 1, QStringLiteral("the needle")}, {32, 2, 112.5}, {33, 1, QStringLiteral("filler and padding")}};
+        const QString prepared = m_dir.filePath(QStringLiteral("everywhere.xlsx"));
+        m_builder->writeWorkbook(prepared, {full, {QStringLiteral("Small"), {{1, 1, QStringLiteral("needle filler")},
+                                                                           {2, 1, QStringLiteral("other")}}}});
+        const QString plain = m_dir.filePath(QStringLiteral("everywhere-plain.xlsx"));
+        QFile::remove(plain);
+        QVERIFY(QFile::copy(prepared, plain));
+        const QList<CellValue> keywords{QStringLiteral("filler"), QStringLiteral("FILL*R"), QStringLiteral("padding"),
+                                        QStringLiteral("needle"), QStringLiteral("absent"), QStringLiteral("a1"),
+                                        QStringLiteral("b29"), QStringLiteral("12.5"), QStringLiteral("and pad"),
+                                        QStringLiteral("other"), QStringLiteral("zzz")};
+        auto excel = m_office->startExcel();
+        Workbook& fast = excel->open(prepared);
+        Workbook& slow = excel->open(plain);
+        fast.prepareSearch(std::vector<CellValue>(keywords.begin(), keywords.end()));
+        auto answers = [&](Workbook& book) {
+            QList<int> hits; // keyword index * 10 + sheet index (from 0)
+            for (int k = 0; k < keywords.size(); ++k)
+                for (int j = 1; j <= 2; ++j)
+                    if (book.worksheet(j).find(keywords[k]))
+                        hits << k * 10 + (j - 1);
+            return hits;
+        };
+        const QList<int> first = answers(fast);
+        QCOMPARE(first, QList<int>({0, 1, 10, 11, 20, 30, 31, 50, 60, 70, 80, 91}));
+        QCOMPARE(answers(slow), first);
+        for (Workbook* book : {&fast, &slow})
+            QCOMPARE(book->worksheet(1).replace(QStringLiteral("padding"), QStringLiteral("other")), 31);
+        QCOMPARE(answers(fast), answers(slow));
+        QVERIFY(!fast.worksheet(1).find(QStringLiteral("padding")));
+        QVERIFY(fast.worksheet(1).find(QStringLiteral("other")));
+        excel->quit();
+    }
+
     void cells()
     {
         const QString path = m_dir.filePath(QStringLiteral("cells.xlsx"));

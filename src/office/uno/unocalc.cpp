@@ -13,6 +13,7 @@
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
@@ -37,6 +38,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarrow::office::uno {
@@ -126,6 +128,12 @@ constexpr int kKeywordsPerCandidateSearch = 200;
 // Below this many keywords a workbook is searched keyword by keyword: the candidate
 // search is one more call per sheet and pays off only when it saves several.
 constexpr int kLeastKeywordsForCandidates = 4;
+// A candidate search that leaves at least this many cells, over a quarter of the used
+// area, is searched again without the keywords of its first cell, a few times at most.
+constexpr qint64 kLeastCellsForRounds = 32;
+constexpr int kMostCandidateRounds = 3;
+// From this many literals left in a group on, they are searched again in parts.
+constexpr qsizetype kLeastLiteralsForParts = 16;
 
 QString keywordText(const CellValue& v)
 {
@@ -376,21 +384,96 @@ const Reference<css::util::XSearchDescriptor>& candidateSearch(ReusedSearch& sea
 }
 } // namespace
 
-const Reference<css::util::XSearchable>& UnoWorksheet::candidates(int group)
+namespace {
+QString alternation(const QStringList& literals)
+{
+    QStringList parts;
+    for (const QString& l : literals)
+        parts << regexLiteral(l);
+    return parts.join(QLatin1Char('|'));
+}
+
+qint64 cellCount(const css::table::CellRangeAddress& a)
+{
+    return qint64(a.EndColumn - a.StartColumn + 1) * qint64(a.EndRow - a.StartRow + 1);
+}
+} // namespace
+
+// One keyword found in most cells (a word of a form, a unit) would make every cell a
+// candidate for every keyword of its group, each then searched over the whole sheet again.
+// Such keywords are told by a cell of the candidates and taken out of the group: they are
+// searched on their own, and the others on the cells that hold one of theirs.
+const Reference<css::util::XSearchable>& UnoWorksheet::candidates(int group, const QString& literal)
 {
     if (m_candidates.size() <= size_t(group))
         m_candidates.resize(group + 1);
     auto& slot = m_candidates[group];
     if (!slot) {
+        Candidates result;
         const auto& area = usedArea();
-        Reference<css::container::XIndexAccess> found =
-            area->findAll(candidateSearch(m_book.candidateSearch(), area, m_book.candidatePattern(group)));
-        Reference<css::util::XSearchable> cells;
-        if (found.is() && found->getCount() > 0)
-            cells.set(found, UNO_QUERY_THROW);
-        slot = cells;
+        QStringList literals = m_book.candidateLiterals(group);
+        qint64 usedCells = -1;
+        for (int round = 0; !literals.isEmpty(); ++round) {
+            Reference<css::container::XIndexAccess> found = area->findAll(
+                candidateSearch(m_book.candidateSearch(), area, toOUString(alternation(literals))));
+            if (!found.is() || found->getCount() == 0)
+                break;
+            const Sequence<css::table::CellRangeAddress> ranges =
+                Reference<css::sheet::XSheetCellRanges>(found, UNO_QUERY_THROW)->getRangeAddresses();
+            qint64 cells = 0;
+            for (const auto& r : ranges)
+                cells += cellCount(r);
+            if (usedCells < 0)
+                usedCells = cellCount(Reference<css::sheet::XCellRangeAddressable>(area, UNO_QUERY_THROW)->getRangeAddress());
+            // taken out when they stand in the first cell of the candidates that fill a sheet
+            bool tookOut = false;
+            QStringList rest;
+            if (round < kMostCandidateRounds && cells >= kLeastCellsForRounds && cells * 4 > usedCells
+                && ranges.getLength() > 0) {
+                // the largest stretch of candidates is where a keyword in most cells shows
+                const auto* largest = std::max_element(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
+                    return cellCount(a) < cellCount(b);
+                });
+                const QString first =
+                    toQString(m_sheet->getCellByPosition(largest->StartColumn, largest->StartRow)->getFormula())
+                        .toCaseFolded();
+                for (const QString& l : literals) {
+                    if (first.contains(l.toCaseFolded())) {
+                        result.searchedAlone.insert(l.toCaseFolded());
+                        tookOut = true;
+                    } else {
+                        rest << l;
+                    }
+                }
+            }
+            if (!tookOut) {
+                result.cells.set(found, UNO_QUERY_THROW);
+                break;
+            }
+            literals = rest;
+        }
+        // Each keyword is then one more search over the candidates: with many of them, a
+        // search per part of the literals first tells the parts that stand nowhere.
+        if (result.cells.is() && literals.size() >= kLeastLiteralsForParts) {
+            const qsizetype part = qsizetype(std::ceil(std::sqrt(double(literals.size()))));
+            for (qsizetype i = 0; i < literals.size(); i += part) {
+                const QStringList some = literals.mid(i, part);
+                Reference<css::container::XIndexAccess> found = result.cells->findAll(
+                    candidateSearch(m_book.candidateSearch(), result.cells, toOUString(alternation(some))));
+                Reference<css::util::XSearchable> cells;
+                if (found.is() && found->getCount() > 0)
+                    cells.set(found, UNO_QUERY_THROW);
+                for (const QString& l : some)
+                    result.byLiteral.insert(l.toCaseFolded(), cells);
+            }
+        }
+        slot = result;
     }
-    return *slot;
+    if (slot->searchedAlone.contains(literal))
+        return usedArea();
+    if (const auto narrower = slot->byLiteral.constFind(literal); narrower != slot->byLiteral.constEnd())
+        return *narrower;
+    return slot->cells;
 }
 
 const Reference<css::util::XSearchable>& UnoWorksheet::usedArea()
@@ -416,7 +499,7 @@ bool UnoWorksheet::find(const CellValue& what)
         return false;
     return call(QStringLiteral("UsedRange.Find"), [&] {
         const int group = m_book.candidateGroup(text);
-        const auto& searchable = group >= 0 ? candidates(group) : usedArea();
+        const auto& searchable = group >= 0 ? candidates(group, m_book.candidateLiteral(text)) : usedArea();
         if (!searchable.is())
             return false; // no cell holds even the literal part of the keyword
         return searchable->findFirst(excelSearch(m_book.search(), searchable, text)).is();
@@ -749,7 +832,8 @@ void UnoWorkbook::printOnly(UnoWorksheet& sheet)
 void UnoWorkbook::prepareSearch(const std::vector<CellValue>& keywords)
 {
     m_candidateGroup.clear();
-    m_candidatePatterns.clear();
+    m_candidateLiterals.clear();
+    m_candidateLiteral.clear();
     for (auto& sheet : m_sheets)
         sheet->dropCandidates();
     QStringList literals;
@@ -767,17 +851,15 @@ void UnoWorkbook::prepareSearch(const std::vector<CellValue>& keywords)
             literals << literal;
         }
         m_candidateGroup.insert(text, int((literals.size() - 1) / kKeywordsPerCandidateSearch));
+        m_candidateLiteral.insert(text, folded);
     }
     if (m_candidateGroup.size() < kLeastKeywordsForCandidates) {
         m_candidateGroup.clear();
+        m_candidateLiteral.clear();
         return;
     }
-    for (qsizetype i = 0; i < literals.size(); i += kKeywordsPerCandidateSearch) {
-        QStringList group;
-        for (const QString& l : literals.mid(i, kKeywordsPerCandidateSearch))
-            group << regexLiteral(l);
-        m_candidatePatterns.push_back(toOUString(group.join(QLatin1Char('|'))));
-    }
+    for (qsizetype i = 0; i < literals.size(); i += kKeywordsPerCandidateSearch)
+        m_candidateLiterals.push_back(literals.mid(i, kKeywordsPerCandidateSearch));
 }
 
 int UnoWorkbook::candidateGroup(const QString& keyword) const

@@ -12,6 +12,8 @@
 #include <com/sun/star/util/XSearchable.hpp>
 
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 
 #include <map>
 #include <optional>
@@ -69,7 +71,9 @@ public:
 
 private:
     const Reference<css::util::XSearchable>& usedArea();
-    const Reference<css::util::XSearchable>& candidates(int group);
+    // Where a keyword of a group, whose literal part folded is literal, is searched: the
+    // group's candidate cells, or the used area for a keyword in most cells.
+    const Reference<css::util::XSearchable>& candidates(int group, const QString& literal);
 
     UnoWorkbook& m_book;
     Reference<css::sheet::XSpreadsheet> m_sheet;
@@ -79,8 +83,17 @@ private:
     Reference<css::util::XSearchable> m_usedArea;
     Reference<css::util::XReplaceable> m_replaceable;
     // Per group of prepared keywords: the cells that may hold one of them (null: none),
-    // kept until a cell of this sheet is written.
-    std::vector<std::optional<Reference<css::util::XSearchable>>> m_candidates;
+    // the folded literals that stand in most cells of the sheet, whose keywords are
+    // searched on their own, and narrower candidates per literal; kept until a cell of
+    // this sheet is written.
+    struct Candidates {
+        Reference<css::util::XSearchable> cells;
+        QSet<QString> searchedAlone;
+        // For many literals, a part of them searched again on those cells: where each of
+        // them may stand (null: nowhere).
+        QHash<QString, Reference<css::util::XSearchable>> byLiteral;
+    };
+    std::vector<std::optional<Candidates>> m_candidates;
     UnoPageSetup m_pageSetup{*this};
 };
 
@@ -113,7 +126,9 @@ public:
     // The group of prepared keywords a keyword's candidates are searched with; -1 when
     // it is searched on its own.
     int candidateGroup(const QString& keyword) const;
-    const OUString& candidatePattern(int group) const { return m_candidatePatterns.at(group); }
+    const QStringList& candidateLiterals(int group) const { return m_candidateLiterals.at(group); }
+    // A prepared keyword's literal part, folded.
+    QString candidateLiteral(const QString& keyword) const { return m_candidateLiteral.value(keyword); }
 
 private:
     UnoWorksheet& sheetAt(int index);
@@ -130,7 +145,8 @@ private:
     UnoWorksheet* m_active = nullptr;
     bool m_handedToUser = false;
     QHash<QString, int> m_candidateGroup;       // prepared keyword text -> group
-    std::vector<OUString> m_candidatePatterns;  // per group: its literals as one alternation
+    std::vector<QStringList> m_candidateLiterals; // per group: the literals searched together
+    QHash<QString, QString> m_candidateLiteral;   // prepared keyword text -> its literal, folded
 };
 
 template <class F>
