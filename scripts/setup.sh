@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-l10n-tools qt6-translations-l10n
   libreoffice-dev libreoffice-core libreoffice-writer libreoffice-calc libreoffice-impress
-  libqpdf-dev qpdf libsqlite3-dev
+  libqpdf-dev qpdf libsqlite3-dev zlib1g-dev
   libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf
   xvfb xauth fonts-wqy-zenhei xdg-utils
   # packaging: icons, the .deb and the validators its test runs

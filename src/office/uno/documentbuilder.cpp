@@ -17,6 +17,7 @@
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/drawing/XShapeGrouper.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
@@ -720,6 +721,19 @@ QString DocumentBuilder::detectType(const QString& path)
             UNO_QUERY_THROW);
         Sequence<css::beans::PropertyValue> descriptor = props({prop("URL", Any(fileUrl(path)))});
         return toQString(detection->queryTypeByDescriptor(descriptor, true));
+    });
+}
+
+void DocumentBuilder::convert(const QString& from, const QString& to)
+{
+    auto& s = sessionForNewWork(m_office);
+    s.call(QStringLiteral("convert"), [&] {
+        Reference<css::frame::XComponentLoader> loader(s.desktop(), UNO_QUERY_THROW);
+        ScopedDoc doc{s, loader->loadComponentFromURL(fileUrl(from), OUString("_blank"), 0,
+                                                      props({prop("Hidden", Any(true))}))};
+        if (!doc.doc.is())
+            throw OfficeError(QStringLiteral("the office could not open %1").arg(from));
+        storeTo(doc.doc, to, {});
     });
 }
 

@@ -127,6 +127,9 @@ public:
     std::vector<RichParagraph> readRichBody(const QString& path);
     // Rows (from 1) of a sheet (from 1) that are not shown, filtered out or hidden.
     QList<int> readHiddenRows(const QString& path, int sheet);
+    // Any document the office reads (flat XML ones included) saved in the format of to's
+    // extension, as the office writes it.
+    void convert(const QString& from, const QString& to);
     // The office's name for the file's type, by deep detection ("calc_MS_Excel_97", ...).
     QString detectType(const QString& path);
 

@@ -324,8 +324,7 @@ UnoSession::UnoSession(UnoOfficeOptions options) : m_options(std::move(options))
     } else {
         m_profileDir = QDir(m_options.profileDir).absolutePath();
         QDir().mkpath(m_profileDir);
-        if (m_options.seedProfile)
-            writeSeed();
+        writeSeed();
     }
     m_watchdog = std::thread([this] { watchdogLoop(); });
 }
@@ -351,9 +350,41 @@ void UnoSession::useNewProfile()
         throw OfficeError(QStringLiteral("no temporary folder for the office profile"));
     m_profileDir = dir.path();
     m_ownProfile = true;
-    if (m_options.seedProfile)
-        writeSeed();
+    writeSeed();
 }
+
+namespace {
+
+QString registryItem(const char* path, const char* name, const QString& value)
+{
+    return QStringLiteral("<item oor:path=\"%1\"><prop oor:name=\"%2\" oor:op=\"fuse\">"
+                          "<value>%3</value></prop></item>\n")
+        .arg(QLatin1String(path), QLatin1String(name), value);
+}
+
+// The office never reaches out on behalf of a document: a linked picture, an OLE link,
+// external data or a WEBSERVICE call in a user's file must not contact a server or
+// announce that the file was opened. Without the content providers of the network
+// schemes nothing in the office can fetch from one; blocking links of untrusted
+// referers keeps it from opening local files named by a document opened by name.
+const char* const kNoFetchMarker = "BlockUntrustedRefererLinks";
+const char* const kNoHttpMarker = "\"Provider3\" oor:op=\"remove\"";
+
+QString noFetchSettings()
+{
+    QString xml = registryItem("/org.openoffice.Office.Common/Security/Scripting", kNoFetchMarker,
+                               QStringLiteral("true"));
+    for (const char* provider : {"Provider3", "Provider4", "Provider4a", "Provider6", "Provider12",
+                                 "Provider12a", "Provider12b", "Provider43"}) {
+        xml += QStringLiteral("<item oor:path=\"/org.openoffice.ucb.Configuration/ContentProviders/Local/"
+                              "SecondaryKeys/Office/ProviderData\"><node oor:name=\"%1\" "
+                              "oor:op=\"remove\"/></item>\n")
+                   .arg(QLatin1String(provider));
+    }
+    return xml;
+}
+
+} // namespace
 
 void UnoSession::writeSeed() const
 {
@@ -362,40 +393,52 @@ void UnoSession::writeSeed() const
     // about as long as the first.
     const QString buildIdFile = m_profileDir + QStringLiteral("/user/extensions/buildid");
     const QByteArray buildId = officeBuildId();
-    if (!buildId.isEmpty() && !QFileInfo::exists(buildIdFile)) {
+    if (m_options.seedProfile && !buildId.isEmpty() && !QFileInfo::exists(buildIdFile)) {
         QDir().mkpath(m_profileDir + QStringLiteral("/user/extensions"));
         QFile f(buildIdFile);
         if (f.open(QIODevice::WriteOnly))
             f.write(buildId);
     }
     const QString file = m_profileDir + QStringLiteral("/user/registrymodifications.xcu");
-    if (QFileInfo::exists(file))
+    const QString end = QStringLiteral("</oor:items>");
+    QFile existing(file);
+    if (existing.open(QIODevice::ReadOnly)) {
+        // A profile of an earlier run: the office keeps our settings in it, but one made
+        // before they existed (or changed by hand) gets them again.
+        QString xml = QString::fromUtf8(existing.readAll());
+        existing.close();
+        const qsizetype at = xml.lastIndexOf(end);
+        if ((xml.contains(QLatin1String(kNoFetchMarker)) && xml.contains(QLatin1String(kNoHttpMarker))) || at < 0)
+            return;
+        xml.insert(at, noFetchSettings());
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(xml.toUtf8());
         return;
+    }
     QDir().mkpath(m_profileDir + QStringLiteral("/user"));
-    auto item = [](const char* path, const char* name, const QString& value) {
-        return QStringLiteral("<item oor:path=\"%1\"><prop oor:name=\"%2\" oor:op=\"fuse\">"
-                              "<value>%3</value></prop></item>\n")
-            .arg(QLatin1String(path), QLatin1String(name), value);
-    };
     QString xml = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n");
-    const QString version = officeVersion();
-    if (!version.isEmpty())
-        xml += item("/org.openoffice.Setup/Product", "ooSetupLastVersion", version);
-    // Number matching follows the office locale: pin it, whatever the environment says.
-    xml += item("/org.openoffice.Setup/L10N", "ooSetupSystemLocale", QStringLiteral("en-US"));
-    xml += item("/org.openoffice.Setup/L10N", "ooLocale", QStringLiteral("en-US"));
-    xml += item("/org.openoffice.Office.Common/Misc", "FirstRun", QStringLiteral("false"));
-    xml += item("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", QStringLiteral("false"));
-    xml += item("/org.openoffice.Office.Recovery/AutoSave", "Enabled", QStringLiteral("false"));
-    xml += item("/org.openoffice.Office.Common/Save/Document", "WarnAlienFormat",
-                QStringLiteral("false"));
-    xml += item("/org.openoffice.Office.Common/Save/Document", "CreateBackup",
-                QStringLiteral("false"));
-    xml += QStringLiteral("</oor:items>\n");
+    if (m_options.seedProfile) {
+        const QString version = officeVersion();
+        if (!version.isEmpty())
+            xml += registryItem("/org.openoffice.Setup/Product", "ooSetupLastVersion", version);
+        // Number matching follows the office locale: pin it, whatever the environment says.
+        xml += registryItem("/org.openoffice.Setup/L10N", "ooSetupSystemLocale", QStringLiteral("en-US"));
+        xml += registryItem("/org.openoffice.Setup/L10N", "ooLocale", QStringLiteral("en-US"));
+        xml += registryItem("/org.openoffice.Office.Common/Misc", "FirstRun", QStringLiteral("false"));
+        xml += registryItem("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", QStringLiteral("false"));
+        xml += registryItem("/org.openoffice.Office.Recovery/AutoSave", "Enabled", QStringLiteral("false"));
+        xml += registryItem("/org.openoffice.Office.Common/Save/Document", "WarnAlienFormat",
+                            QStringLiteral("false"));
+        xml += registryItem("/org.openoffice.Office.Common/Save/Document", "CreateBackup",
+                            QStringLiteral("false"));
+    }
+    xml += noFetchSettings();
+    xml += end + QLatin1Char('\n');
     QFile f(file);
     if (f.open(QIODevice::WriteOnly))
         f.write(xml.toUtf8());
@@ -1098,6 +1141,9 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
         // From the bytes as they stand on disk: the office never learns the file's
         // name, so it writes nothing beside it, yet the document may be changed in
         // memory (hidden sheets and page setup of a print job) and cannot be stored.
+        // (By name with ReadOnly, links would count as a file's and stay unfollowed,
+        // but a read-only workbook ignores the sheet changes of a print job, and by
+        // name without it the office checks lock files.)
         auto args = loadArguments(filter, handlerRef);
         const sal_Int32 n = args.getLength();
         args.realloc(n + 2);

@@ -1,0 +1,251 @@
+// Links in documents are never followed, with a real office: documents of all six
+// formats linking a picture on a local HTTP server are found, replaced and converted
+// without one request reaching it, and a picture link to a local file is not opened
+// when a document is replaced.
+
+#include "enginetesthelpers.h"
+#include "engine/jobrun.h"
+#include "linkfixtures.h"
+#include "officetestcase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace quarrow;
+using namespace quarrow::engine;
+using namespace quarrow::officetest;
+using namespace quarrow::enginetest;
+
+namespace {
+
+const char* const kNamespaces =
+    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+    "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"";
+
+// A flat OpenDocument holding "needle" and a picture: linked to url, or embedded when
+// url is empty.
+QByteArray flatDocument(const QString& extension, const QString& url)
+{
+    const QString image =
+        url.isEmpty()
+            ? QStringLiteral("<draw:image><office:binary-data>iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==</office:binary-data></draw:image>")
+            : QStringLiteral("<draw:image xlink:href=\"%1\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/>").arg(url);
+    auto frame = [&](const char* anchor) {
+        return QStringLiteral("<draw:frame draw:name=\"picture\" %1 svg:width=\"1cm\" svg:height=\"1cm\" "
+                              "svg:x=\"1cm\" svg:y=\"1cm\">%2</draw:frame>")
+            .arg(QLatin1String(anchor), image);
+    };
+    QString body;
+    QString type;
+    if (extension.startsWith(QLatin1String("doc"))) {
+        type = QStringLiteral("text");
+        body = QStringLiteral("<office:text><text:p>a needle here</text:p><text:p>%1</text:p></office:text>")
+                   .arg(frame("text:anchor-type=\"as-char\""));
+    } else if (extension.startsWith(QLatin1String("xls"))) {
+        type = QStringLiteral("spreadsheet");
+        body = QStringLiteral("<office:spreadsheet><table:table table:name=\"S\"><table:shapes>%1</table:shapes>"
+                              "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>a needle</text:p>"
+                              "</table:table-cell></table:table-row></table:table></office:spreadsheet>")
+                   .arg(frame(""));
+    } else {
+        type = QStringLiteral("presentation");
+        body = QStringLiteral("<office:presentation><draw:page draw:name=\"p1\">%1<draw:frame svg:width=\"10cm\" "
+                              "svg:height=\"2cm\" svg:x=\"1cm\" svg:y=\"5cm\"><draw:text-box><text:p>a needle</text:p>"
+                              "</draw:text-box></draw:frame></draw:page></office:presentation>")
+                   .arg(frame(""));
+    }
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document %1 office:version=\"1.2\" "
+                          "office:mimetype=\"application/vnd.oasis.opendocument.%2\"><office:body>%3</office:body>"
+                          "</office:document>\n")
+        .arg(QLatin1String(kNamespaces), type, body)
+        .toUtf8();
+}
+
+// Changes parts of an OOXML package; false when a text to change is not there.
+bool editPackage(const QString& path, const QList<std::tuple<QString, QByteArray, QByteArray>>& edits)
+{
+    auto parts = readZip(path);
+    if (parts.isEmpty())
+        return false;
+    for (const auto& [part, from, to] : edits) {
+        bool done = false;
+        for (auto& [name, content] : parts) {
+            if (name == part && content.contains(from)) {
+                content.replace(from, to);
+                done = true;
+            }
+        }
+        if (!done)
+            return false;
+    }
+    return writeZip(path, parts);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestNoFetchOffice : public OfficeTestCase {
+    Q_OBJECT
+
+private:
+    LinkServer m_server;
+    std::unique_ptr<PipeWatch> m_pipe;
+    QStringList m_six;        // .xls .xlsx .doc .docx .ppt .pptx, a picture on the server each
+    QString m_localLink;      // a .docx whose picture is the named pipe
+
+    QString makeDocument(const QString& extension)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("linked.") + extension);
+        const QString source = m_dir.filePath(QStringLiteral("source-%1.%2").arg(extension,
+            extension.startsWith(QLatin1String("doc")) ? QStringLiteral("fodt")
+            : extension.startsWith(QLatin1String("xls")) ? QStringLiteral("fods") : QStringLiteral("fodp")));
+        // The office writes a linked picture of .xlsx and .pptx into the package: those
+        // get their link afterwards.
+        const bool relink = extension == QLatin1String("xlsx") || extension == QLatin1String("pptx");
+        if (!writeFile(source, flatDocument(extension, relink ? QString() : m_server.url(extension + ".png"))))
+            return {};
+        m_builder->convert(source, path);
+        const QByteArray target = "Target=\"" + m_server.url(extension + ".png").toUtf8() + "\" TargetMode=\"External\"";
+        if (extension == QLatin1String("pptx")
+            && !editPackage(path, {{"ppt/slides/_rels/slide1.xml.rels", "Target=\"../media/image1.png\"", target},
+                                   {"ppt/slides/slide1.xml", "r:embed=\"rId1\"", "r:link=\"rId1\""}}))
+            return {};
+        if (extension == QLatin1String("xlsx")
+            && !editPackage(path, {{"xl/drawings/_rels/drawing1.xml.rels", "Target=\"../media/image1.png\"", target},
+                                   {"xl/drawings/drawing1.xml", "r:embed=\"rId1\"", "r:link=\"rId1\""}}))
+            return {};
+        return path;
+    }
+
+    QStringList copies(const QString& folder, const QStringList& paths)
+    {
+        QDir().mkpath(m_dir.filePath(folder));
+        QStringList out;
+        for (const QString& path : paths) {
+            const QString copy = m_dir.filePath(folder + '/' + QFileInfo(path).fileName());
+            if (QFile::copy(path, copy))
+                out << copy;
+        }
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(startOffice());
+        QVERIFY(m_server.listening());
+        m_pipe = std::make_unique<PipeWatch>(m_dir.filePath(QStringLiteral("picture.png")));
+        QVERIFY(m_pipe->made());
+        for (const char* extension : {"xls", "xlsx", "doc", "docx", "ppt", "pptx"}) {
+            const QString path = makeDocument(QLatin1String(extension));
+            QVERIFY2(!path.isEmpty(), extension);
+            m_six << path;
+        }
+        m_localLink = m_dir.filePath(QStringLiteral("local.docx"));
+        QVERIFY(QFile::copy(m_six[3], m_localLink));
+        QVERIFY(editPackage(m_localLink, {{"word/_rels/document.xml.rels", m_server.url("docx.png").toUtf8(),
+                                           QUrl::fromLocalFile(m_dir.filePath("picture.png")).toEncoded()}}));
+        m_server.takeRequests();
+        m_pipe->takeOpens();
+    }
+
+    void cleanupTestCase()
+    {
+        m_pipe.reset();
+        QCOMPARE(stopOffice(), 0);
+    }
+
+    // The documents do link: an office without our settings fetches every picture and
+    // opens the local one.
+    void anUnguardedOfficeFollowsTheLinks()
+    {
+        const QString profile = m_dir.filePath(QStringLiteral("unguarded"));
+        QVERIFY(QDir().mkpath(profile + "/user"));
+        // The markers of our settings without the settings: the office's defaults stay.
+        QVERIFY(writeFile(profile + "/user/registrymodifications.xcu",
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+                          "xmlns:oor=\"http://openoffice.org/2001/registry\">\n<!-- BlockUntrustedRefererLinks "
+                          "\"Provider3\" oor:op=\"remove\" -->\n</oor:items>\n"));
+        office::uno::UnoOffice unguarded(office::uno::UnoOfficeOptions{.profileDir = profile});
+        RowList rows;
+        runJob(unguarded, m_six + QStringList{m_localLink}, RunMode::Find, findSheet({QString("needle")}), rows);
+        QCOMPARE(rows.rows.size(), 7);
+        const QString requests = m_server.takeRequests().join('\n');
+        for (const char* extension : {"xls", "xlsx", "doc", "docx", "ppt", "pptx"})
+            QVERIFY2(requests.contains(QStringLiteral("/%1.png ").arg(QLatin1String(extension))),
+                     qPrintable(QStringLiteral("%1 not fetched: %2").arg(QLatin1String(extension), requests)));
+        QVERIFY(m_pipe->takeOpens() > 0);
+    }
+
+    void findReplaceAndConvertFetchNothing()
+    {
+        RowList found;
+        runJob(*m_office, m_six, RunMode::Find, findSheet({QString("needle")}), found);
+        QCOMPARE(found.rows.size(), 6);
+        for (const ResultRow& row : std::as_const(found.rows))
+            QVERIFY2(row.remark.isEmpty() && row.keyword == QLatin1String("needle"), qPrintable(found.lines().join('\n')));
+        QCOMPARE(m_server.takeRequests(), QStringList{});
+
+        const QStringList toChange = copies(QStringLiteral("replace"), m_six + QStringList{m_localLink});
+        QCOMPARE(toChange.size(), 7);
+        RowList replaced;
+        runJob(*m_office, toChange, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
+        QCOMPARE(replaced.rows.size(), 7);
+        for (const ResultRow& row : std::as_const(replaced.rows))
+            QVERIFY2(row.remark.isEmpty() && row.status == t("替换成功"), qPrintable(replaced.lines().join('\n')));
+        QCOMPARE(m_server.takeRequests(), QStringList{});
+        QCOMPARE(m_pipe->takeOpens(), 0);
+
+        const QString pdfs = m_dir.filePath(QStringLiteral("pdf"));
+        QVERIFY(QDir().mkpath(pdfs));
+        for (const QString& path : std::as_const(m_six)) {
+            const QString pdf = pdfs + '/' + QFileInfo(path).suffix() + ".pdf";
+            const QString extension = QFileInfo(path).suffix();
+            if (extension.startsWith(QLatin1String("xls"))) {
+                auto excel = m_office->startExcel();
+                auto& book = excel->open(path, office::ExcelOpen::CorruptLoad, office::OpenIntent::Read);
+                book.exportPdf(pdf);
+                excel->quit();
+            } else if (extension.startsWith(QLatin1String("doc"))) {
+                auto word = m_office->startWord();
+                auto& doc = word->open(path, office::OpenIntent::Read);
+                doc.saveAs(pdf, office::WordFormat::Pdf);
+                doc.close();
+                word->quit();
+            } else {
+                auto powerPoint = m_office->startPowerPoint();
+                auto& presentation = powerPoint->open(path, false, office::OpenIntent::Read);
+                presentation.saveAs(pdf, office::PowerPointFormat::Pdf);
+                presentation.close();
+            }
+            QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(pdf));
+        }
+        QCOMPARE(m_server.takeRequests(), QStringList{});
+    }
+
+    // A document read from its bytes counts as trusted by the office, so a link to a
+    // local file in it is followed: the local file is opened (not changed). Documents
+    // opened for changing are not affected (above).
+    void localLinkOfADocumentRead()
+    {
+        RowList found;
+        runJob(*m_office, {m_localLink}, RunMode::Find, findSheet({QString("needle")}), found);
+        QCOMPARE(found.rows.size(), 1);
+        QVERIFY(found.rows.first().remark.isEmpty());
+        QEXPECT_FAIL("", "the office follows local links of documents loaded from a stream", Continue);
+        QCOMPARE(m_pipe->takeOpens(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNoFetchOffice)
+#include "tst_nofetch_office.moc"
