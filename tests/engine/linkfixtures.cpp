@@ -218,37 +218,82 @@ QList<std::pair<QString, QByteArray>> readZip(const QString& path)
     return parts;
 }
 
-bool writeZip(const QString& path, const QList<std::pair<QString, QByteArray>>& parts)
+namespace {
+
+// The large part deflated: its packed bytes, CRC and unpacked size.
+struct Packed {
+    QByteArray data;
+    quint32 crc = 0;
+    quint64 size = 0;
+};
+
+Packed deflateLarge(const LargePart& large)
+{
+    Packed packed;
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return packed;
+    QByteArray block = large.unit.repeated(qMax<qsizetype>(1, (1 << 20) / qMax<qsizetype>(1, large.unit.size())));
+    const qint64 perBlock = large.unit.isEmpty() ? 0 : block.size() / large.unit.size();
+    char buf[1 << 16];
+    auto feed = [&](const QByteArray& bytes, bool last) {
+        packed.crc = quint32(crc32(packed.crc, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
+        packed.size += quint64(bytes.size());
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+        z.avail_in = uInt(bytes.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.data.append(buf, qsizetype(sizeof buf - z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    feed(large.head, false);
+    qint64 left = large.count;
+    while (perBlock > 0 && left > 0) {
+        const qint64 n = qMin(left, perBlock);
+        feed(n == perBlock ? block : large.unit.repeated(n), false);
+        left -= n;
+    }
+    feed(large.tail, true);
+    deflateEnd(&z);
+    return packed;
+}
+
+} // namespace
+
+bool writeZip(const QString& path, const QList<std::pair<QString, QByteArray>>& parts, const LargePart& large)
 {
     QByteArray out;
     QByteArray central;
-    for (const auto& [name, content] : parts) {
+    int count = 0;
+    auto add = [&](const QString& name, const QByteArray& data, quint32 crc, quint64 size, bool deflated) {
         const QByteArray n = name.toUtf8();
-        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(content.constData()), uInt(content.size())));
         const quint32 offset = quint32(out.size());
+        const int method = deflated ? 8 : 0;
         put32(out, 0x04034b50);
         put16(out, 20);
         put16(out, 0);  // flags
-        put16(out, 0);  // stored
+        put16(out, method);
         put16(out, 0);  // time
         put16(out, 0x21); // date: 1980-01-01
         put32(out, crc);
-        put32(out, quint32(content.size()));
-        put32(out, quint32(content.size()));
+        put32(out, quint32(data.size()));
+        put32(out, quint32(size));
         put16(out, quint32(n.size()));
         put16(out, 0);
         out += n;
-        out += content;
+        out += data;
         put32(central, 0x02014b50);
         put16(central, 20);
         put16(central, 20);
         put16(central, 0);
-        put16(central, 0);
+        put16(central, method);
         put16(central, 0);
         put16(central, 0x21);
         put32(central, crc);
-        put32(central, quint32(content.size()));
-        put32(central, quint32(content.size()));
+        put32(central, quint32(data.size()));
+        put32(central, quint32(size));
         put16(central, quint32(n.size()));
         put16(central, 0);
         put16(central, 0);
@@ -257,14 +302,27 @@ bool writeZip(const QString& path, const QList<std::pair<QString, QByteArray>>& 
         put32(central, 0);
         put32(central, offset);
         central += n;
+        ++count;
+    };
+    for (const auto& [name, content] : parts) {
+        if (name == large.name)
+            continue;
+        add(name, content, quint32(crc32(0, reinterpret_cast<const Bytef*>(content.constData()), uInt(content.size()))),
+            quint64(content.size()), false);
+    }
+    if (!large.name.isEmpty()) {
+        const Packed packed = deflateLarge(large);
+        if (packed.size >= (quint64(1) << 32))
+            return false;
+        add(large.name, packed.data, packed.crc, packed.size, true);
     }
     const quint32 centralAt = quint32(out.size());
     out += central;
     put32(out, 0x06054b50);
     put16(out, 0);
     put16(out, 0);
-    put16(out, quint32(parts.size()));
-    put16(out, quint32(parts.size()));
+    put16(out, quint32(count));
+    put16(out, quint32(count));
     put32(out, quint32(central.size()));
     put32(out, centralAt);
     put16(out, 0);

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the tests of links in documents need: a tiny HTTP server on 127.0.0.1 that
+// What the tests of links and hostile documents need: a tiny HTTP server on 127.0.0.1 that
 // records every request, a watch on a named pipe that notices when anything opens it,
 // and a rewrite of the parts of an OOXML package (to turn an embedded picture into a
 // linked one, which the office never writes itself).
@@ -63,7 +63,17 @@ private:
 
 // The parts of a zip package by name, in package order; empty when it cannot be read.
 QList<std::pair<QString, QByteArray>> readZip(const QString& path);
-// Writes the parts as a zip package (stored, no compression).
-bool writeZip(const QString& path, const QList<std::pair<QString, QByteArray>>& parts);
+// A part too large to hold in memory: head, count times unit, tail.
+struct LargePart {
+    QString name;
+    QByteArray head;
+    QByteArray unit;
+    qint64 count = 0;
+    QByteArray tail;
+};
+// Writes the parts as a zip package (stored, no compression), and the large part when
+// it has a name, deflated (a zip bomb when it is large enough; under 4 GB unpacked).
+bool writeZip(const QString& path, const QList<std::pair<QString, QByteArray>>& parts,
+              const LargePart& large = {});
 
 } // namespace quarrow::enginetest
