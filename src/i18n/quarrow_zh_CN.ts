@@ -339,5 +339,41 @@
             <source>the originals of %1 changed document(s) are in %2; "quarrow-cli restore" puts them back</source>
             <translation>%1 个被修改文件的原文件保存在 %2；用 "quarrow-cli restore" 可以恢复</translation>
         </message>
+        <message>
+            <source>the document was lost when the office stopped</source>
+            <translation>Office 停止时文件已丢失</translation>
+        </message>
+        <message>
+            <source>the PDF was not written</source>
+            <translation>PDF 没有写出</translation>
+        </message>
+        <message>
+            <source>no printer is available</source>
+            <translation>没有可用的打印机</translation>
+        </message>
+        <message>
+            <source>the printer %1 could not be chosen</source>
+            <translation>无法选择打印机 %1</translation>
+        </message>
+        <message>
+            <source>the text holds an unpaired surrogate and cannot be passed to the office</source>
+            <translation>文本含有不成对的代理字符，无法交给 Office</translation>
+        </message>
+        <message>
+            <source>the office could not be started (no pipe)</source>
+            <translation>Office 无法启动（没有管道）</translation>
+        </message>
+        <message>
+            <source>the office could not be started</source>
+            <translation>Office 无法启动</translation>
+        </message>
+        <message>
+            <source>the office did not answer at start</source>
+            <translation>Office 启动时没有响应</translation>
+        </message>
+        <message>
+            <source>the office could not be reached: %1</source>
+            <translation>无法连接 Office：%1</translation>
+        </message>
     </context>
 </TS>

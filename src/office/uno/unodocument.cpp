@@ -8,6 +8,7 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,7 +24,7 @@ void UnoDocumentBase::checkOpen() const
     if (m_closed)
         throw OfficeError(QStringLiteral("the document is closed"));
     if (m_generation != m_session->generation())
-        throw OfficeError(QStringLiteral("the document was lost when the office stopped"));
+        throw OfficeError(QCoreApplication::translate("quarrow", "the document was lost when the office stopped"));
 }
 
 void UnoDocumentBase::closeQuietly()
@@ -102,7 +103,7 @@ void UnoDocumentBase::storeAsPdf(const QString& pdfPath, const char* filter)
                          props({prop("FilterName", Any(OUString::createFromAscii(filter)))}));
     const std::optional<paths::FileStatus> written = paths::fileStatus(pdfPath);
     if (!written || !written->isRegularFile)
-        throw OfficeError(QStringLiteral("the PDF was not written"));
+        throw OfficeError(QCoreApplication::translate("quarrow", "the PDF was not written"));
 }
 
 // Prints on the system's current default printer. The office would silently replace
@@ -119,7 +120,7 @@ void UnoDocumentBase::printWith(const Sequence<css::beans::PropertyValue>& optio
     for (const auto& n : names)
         known = known || n == wanted;
     if (names.getLength() == 0 || wanted.isEmpty() || !known)
-        throw OfficeError(QStringLiteral("no printer is available"));
+        throw OfficeError(QCoreApplication::translate("quarrow", "no printer is available"));
     Reference<css::view::XPrintable> printable(m_doc, UNO_QUERY_THROW);
     printable->setPrinter(props({prop("Name", Any(wanted))}));
     OUString actual;
@@ -127,7 +128,7 @@ void UnoDocumentBase::printWith(const Sequence<css::beans::PropertyValue>& optio
         if (p.Name == "Name")
             p.Value >>= actual;
     if (actual != wanted)
-        throw OfficeError(QStringLiteral("the printer %1 could not be chosen").arg(toQString(wanted)));
+        throw OfficeError(QCoreApplication::translate("quarrow", "the printer %1 could not be chosen").arg(toQString(wanted)));
     Sequence<css::beans::PropertyValue> all(options.getLength() + 2);
     for (sal_Int32 i = 0; i < options.getLength(); ++i)
         all[i] = options[i];

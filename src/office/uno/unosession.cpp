@@ -32,6 +32,7 @@
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -447,8 +448,7 @@ void UnoSession::writeSeed() const
 void UnoSession::checkText(const QString& text)
 {
     if (!text.isValidUtf16())
-        throw OfficeError(QStringLiteral("the text holds an unpaired surrogate and cannot be "
-                                         "passed to the office"));
+        throw OfficeError(QCoreApplication::translate("quarrow", "the text holds an unpaired surrogate and cannot be passed to the office"));
 }
 
 qint64 UnoSession::processId() const
@@ -517,7 +517,7 @@ void UnoSession::startProcess()
                 for (int fd : {control[0], control[1], report[0], report[1]})
                     if (fd >= 0)
                         ::close(fd);
-                throw OfficeError(QStringLiteral("the office could not be started (no pipe)"));
+                throw OfficeError(QCoreApplication::translate("quarrow", "the office could not be started (no pipe)"));
             }
             // A temporary profile is the guard's to remove when this program cannot
             // (it crashed, or the office outlives it).
@@ -598,7 +598,7 @@ void UnoSession::startProcess()
         }
         if (pid < 0) {
             dropDeadProcess();
-            throw OfficeError(QStringLiteral("the office could not be started"));
+            throw OfficeError(QCoreApplication::translate("quarrow", "the office could not be started"));
         }
         ++m_startCount;
         ++m_generation;
@@ -620,7 +620,7 @@ void UnoSession::startProcess()
                     if (*exited)
                         break;
                     if (Clock::now() > deadline)
-                        throw OfficeError(QStringLiteral("the office did not answer at start"));
+                        throw OfficeError(QCoreApplication::translate("quarrow", "the office did not answer at start"));
                     std::this_thread::sleep_for(5ms);
                 }
             }
@@ -646,7 +646,7 @@ void UnoSession::startProcess()
         } catch (const css::uno::Exception& e) {
             killProcess();
             dropDeadProcess();
-            throw OfficeError(QStringLiteral("the office could not be reached: %1")
+            throw OfficeError(QCoreApplication::translate("quarrow", "the office could not be reached: %1")
                                   .arg(toQString(e.Message)));
         } catch (const OfficeError&) {
             killProcess();
