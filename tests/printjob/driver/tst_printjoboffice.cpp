@@ -283,6 +283,33 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_docs + "/broken.pdf"));
     }
 
+    // Stop pressed while the first of three workbooks converts: the job asks, stops
+    // once that workbook is done, and neither converts nor merges the others.
+    void stopDuringAnExcelOnlyJob()
+    {
+        const QString folder = m_home.filePath("stop");
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList books{folder + "/1.xlsx", folder + "/2.xlsx", folder + "/3.xlsx"};
+        build([&](DocumentBuilder& b) {
+            for (const QString& book : books)
+                b.writeWorkbook(book, {sheet("One")});
+        });
+        Job job;
+        job.window.entries = books;
+        job.window.opts.output = OutputOption::BesideSource;
+        job.dialogs.answers = {platform::Dialogs::Answer::Yes};
+        PrintJobDriver driver(*m_office, *m_thread, job.window, job.progress, job.services, job.dialogs);
+        driver.setEventPump([&] {
+            if (QFileInfo::exists(folder + "/1.pdf") && job.progress.flag != 1 && job.dialogs.questions.isEmpty())
+                job.progress.flag = 1; // the stop button
+        });
+        const JobResult result = driver.run();
+        QCOMPARE(result.end, JobEnd::Stopped);
+        QCOMPARE(job.dialogs.questions, QStringList{"确定要终止打印吗？"});
+        QCOMPARE(job.dialogs.messages, QStringList{"您已经成功停止了打印进程！"});
+        QCOMPARE(QDir(folder).entryList({"*.pdf"}, QDir::Files), QStringList{"1.pdf"});
+    }
+
     void presetsInInfoXls()
     {
         const QString info = m_home.filePath("info.xls");
