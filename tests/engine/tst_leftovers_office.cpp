@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/mount.h>
@@ -95,6 +96,9 @@ private Q_SLOTS:
 
         RowList rows;
         runJob(*m_office, paths, RunMode::Find, findSheet({QString("needle")}), rows);
+        // Replace cannot write there, and says so rather than blaming another program.
+        RowList replaced;
+        runJob(*m_office, paths, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
         const QStringList after = folderListing(folder);
 
         if (mounted)
@@ -107,7 +111,53 @@ private Q_SLOTS:
         QCOMPARE(rows.rows.size(), 3);
         for (const ResultRow& row : std::as_const(rows.rows))
             QVERIFY2(row.remark.isEmpty() && row.keyword == QLatin1String("needle"), qPrintable(rows.lines().join('\n')));
+        QCOMPARE(replaced.rows.size(), 3);
+        for (const ResultRow& row : std::as_const(replaced.rows))
+            QVERIFY2(row.remark == office::officeReasonText(office::OfficeReason::NoWritePermission),
+                     qPrintable(replaced.lines().join('\n')));
         QCOMPARE(after, before);
+    }
+
+    // A full disk: find still reads every document; replace changes none of them, says
+    // why on each row, and leaves no partial file behind.
+    void fullDisk()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a small file system of the test's own needs root");
+        const QString folder = m_dir.filePath(QStringLiteral("full"));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray where = QFile::encodeName(folder);
+        if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=4m") != 0)
+            QSKIP("a small tmpfs cannot be mounted here");
+        const auto unmount = qScopeGuard([&] { ::umount2(where.constData(), MNT_DETACH); });
+        const QStringList paths = writeDocuments(folder);
+        {
+            QFile filler(folder + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        QList<QByteArray> before;
+        for (const QString& path : paths)
+            before << fileBytes(path);
+        const QStringList listing = folderListing(folder);
+
+        RowList found;
+        runJob(*m_office, paths, RunMode::Find, findSheet({QString("needle")}), found);
+        QCOMPARE(found.rows.size(), 3);
+        for (const ResultRow& row : std::as_const(found.rows))
+            QVERIFY2(row.remark.isEmpty() && row.keyword == QLatin1String("needle"), qPrintable(found.lines().join('\n')));
+
+        RowList replaced;
+        runJob(*m_office, paths, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
+        QCOMPARE(replaced.rows.size(), 3);
+        for (const ResultRow& row : std::as_const(replaced.rows))
+            QVERIFY2(row.remark == office::officeReasonText(office::OfficeReason::DiskFull),
+                     qPrintable(replaced.lines().join('\n')));
+        for (int i = 0; i < paths.size(); ++i)
+            QCOMPARE(fileBytes(paths[i]), before[i]);
+        QCOMPARE(folderListing(folder), listing);
     }
 
     // A document open in another LibreOffice or in Microsoft Office: find reads it as it
@@ -131,7 +181,7 @@ private Q_SLOTS:
         QStringList locks;
         for (const QString& path : paths) {
             const QString name = QFileInfo(path).fileName();
-            const QString lock = folder + '/' + lockName.arg(name, name.mid(2));
+            const QString lock = folder + '/' + QString(lockName).replace("%1", name).replace("%2", name.mid(2));
             QFile f(lock);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(lockText.toUtf8());

@@ -545,6 +545,7 @@ int UnoWorksheet::replace(const CellValue& what, const CellValue& replacement)
     if (text.isEmpty())
         return 0;
     // The office would change nothing and say so only through the count.
+    call(QStringLiteral("Cells.Replace"), [&] { m_book.ensureWritable(); });
     const bool isProtected = call(QStringLiteral("Cells.Replace"), [&] {
         return Reference<css::util::XProtectable>(m_sheet, UNO_QUERY_THROW)->isProtected();
     });

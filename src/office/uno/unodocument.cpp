@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/statvfs.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,34 +45,11 @@ void UnoDocumentBase::closeQuietly()
     m_doc = nullptr;
 }
 
-namespace {
 
-// Why a store failed, told by the file system rather than by the office's own words.
-OfficeReason writeFailureReason(const QString& path)
-{
-    // By the bytes of the name (paths/filepath.h).
-    const QString absolute = paths::absolutePath(path);
-    const QByteArray folder = paths::encodePath(absolute.left(std::max<qsizetype>(absolute.lastIndexOf(QLatin1Char('/')), 1)));
-    const std::optional<paths::FileStatus> fi = paths::fileStatus(absolute);
-    struct statvfs fs {};
-    // The office writes the whole document anew beside it before the rename.
-    if (::statvfs(folder.constData(), &fs) == 0
-        && qint64(fs.f_bavail) * qint64(fs.f_frsize) < std::max<qint64>(fi ? fi->size : 0, 1) + (1 << 20))
-        return OfficeReason::DiskFull;
-    if (::access(folder.constData(), W_OK) != 0 || (fi && !fi->writable))
-        return OfficeReason::NoWritePermission;
-    if (fs.f_flag & ST_RDONLY)
-        return OfficeReason::NoWritePermission;
-    return OfficeReason::OfficeFailed;
-}
-
-} // namespace
-
-void UnoDocumentBase::storeInPlace()
+void UnoDocumentBase::ensureWritable()
 {
     if (m_readOnly)
         throw OfficeError(OfficeReason::ReadOnlyOpen);
-    Reference<css::frame::XStorable> storable(m_doc, UNO_QUERY_THROW);
     // A file without any write permission is read-only even for a user who could
     // write it anyway, as the read-only attribute is for Office.
     // By the bytes of the name (paths/filepath.h): Qt's file classes would not
@@ -80,11 +57,17 @@ void UnoDocumentBase::storeInPlace()
     const std::optional<paths::FileStatus> fi = paths::fileStatus(m_path);
     if (!fi || !fi->writable || !fi->anyWriteBit)
         throw OfficeError(OfficeReason::NoWritePermission);
-    if (storable->isReadonly()) {
+    if (Reference<css::frame::XStorable>(m_doc, UNO_QUERY_THROW)->isReadonly()) {
         const OfficeReason why = writeFailureReason(m_path);
         throw OfficeError(why == OfficeReason::OfficeFailed ? OfficeReason::NoWritePermission : why,
                           QStringLiteral("the office opened the document read-only"));
     }
+}
+
+void UnoDocumentBase::storeInPlace()
+{
+    ensureWritable();
+    Reference<css::frame::XStorable> storable(m_doc, UNO_QUERY_THROW);
     try {
         storable->store();
     } catch (const css::uno::Exception& e) {

@@ -24,6 +24,10 @@ public:
     // Opened for reading: storing in place is refused.
     void setOpenIntent(OpenIntent intent) { m_readOnly = intent == OpenIntent::Read; }
     bool openedReadOnly() const { return m_readOnly; }
+    // Fails with the reason when the document cannot be stored where it is (opened for
+    // reading, no write permission, or the office had to open it read-only: a read-only
+    // folder or file system, a full disk). Some office changes silently do nothing then.
+    void ensureWritable();
 
     bool isOpen() const { return !m_closed && m_generation == m_session->generation(); }
     // Closes the office document if it is still there; never throws.

@@ -44,6 +44,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/statvfs.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/prctl.h>
@@ -1037,6 +1038,25 @@ bool isEncryptedOoxml(const QString& path)
 
 } // namespace
 
+// Why a store failed, told by the file system rather than by the office's own words.
+OfficeReason writeFailureReason(const QString& path)
+{
+    // By the bytes of the name (paths/filepath.h).
+    const QString absolute = paths::absolutePath(path);
+    const QByteArray folder = paths::encodePath(absolute.left(std::max<qsizetype>(absolute.lastIndexOf(QLatin1Char('/')), 1)));
+    const std::optional<paths::FileStatus> fi = paths::fileStatus(absolute);
+    struct statvfs fs {};
+    // The office writes the whole document anew beside it before the rename.
+    if (::statvfs(folder.constData(), &fs) == 0
+        && qint64(fs.f_bavail) * qint64(fs.f_frsize) < std::max<qint64>(fi ? fi->size : 0, 1) + (1 << 20))
+        return OfficeReason::DiskFull;
+    if (::access(folder.constData(), W_OK) != 0 || (fi && !fi->writable))
+        return OfficeReason::NoWritePermission;
+    if (fs.f_flag & ST_RDONLY)
+        return OfficeReason::NoWritePermission;
+    return OfficeReason::OfficeFailed;
+}
+
 QString UnoSession::profileUrl() const
 {
     return QUrl::fromLocalFile(m_profileDir).toString(QUrl::FullyEncoded);
@@ -1103,7 +1123,14 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
     auto refused = [&](OfficeReason otherwise, const QString& detail) {
         if (isEncryptedOoxml(absolute))
             return OfficeError(OfficeReason::PasswordProtected);
-        const OfficeReason why = handler->reason();
+        OfficeReason why = handler->reason();
+        // No other program's lock was there before the load, so the office could not
+        // write its own: the folder or the disk says why (a full disk, a read-only folder).
+        if (why == OfficeReason::InUse && !readOnly) {
+            const OfficeReason written = writeFailureReason(absolute);
+            if (written != OfficeReason::OfficeFailed)
+                why = written;
+        }
         return OfficeError(why != OfficeReason::Other ? why : otherwise, detail);
     };
     if (type.isEmpty())

@@ -36,6 +36,10 @@ namespace quarrow::office::uno {
 
 enum class DocKind { Spreadsheet, Text, Presentation };
 
+// Why writing beside a document failed, told by the file system rather than by the
+// office's own words: disk full, no write permission, or OfficeFailed when neither.
+OfficeReason writeFailureReason(const QString& path);
+
 class UnoSession {
 public:
     explicit UnoSession(UnoOfficeOptions options);
