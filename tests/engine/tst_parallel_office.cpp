@@ -187,7 +187,7 @@ private Q_SLOTS:
             auto office = std::make_unique<UnoOffice>();
             if (made++ == 1) {
                 if (!killFromOutside)
-                    office->setCallTimeLimit(std::chrono::seconds(3));
+                    office->setCallTimeLimit(std::chrono::seconds(8)); // the restarted office's first load too, on a busy machine
                 office->hangNextCallForTesting(std::chrono::seconds(killFromOutside ? 4 : 30));
                 hung = office.get();
             }

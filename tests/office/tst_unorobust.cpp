@@ -208,7 +208,13 @@ private Q_SLOTS:
         auto excel = m_office->startExcel();
         Workbook& book = excel->open(path);
         QVERIFY(book.worksheet(1).find(QStringLiteral("abc")));
-        book.worksheet(1).replace(QStringLiteral("abc"), QStringLiteral("xyz"));
+        // Refused before anything changes: the office would change cells it can never store.
+        try {
+            book.worksheet(1).replace(QStringLiteral("abc"), QStringLiteral("xyz"));
+            QFAIL("a replace in a workbook that cannot be stored was allowed");
+        } catch (const OfficeError& e) {
+            QCOMPARE(e.kind(), OfficeReason::NoWritePermission);
+        }
         QVERIFY_THROWS_EXCEPTION(OfficeError, book.save());
         excel->quit();
         QCOMPARE(fileBytes(path), before);
