@@ -95,16 +95,7 @@ bool writeWholeRaw(const QString& path, const QByteArray& bytes, std::optional<Q
     };
     if (fd < 0)
         return fail(errno);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    const int error = done == bytes.size() ? 0 : errno;
+    const int error = paths::writeAll(fd, bytes) ? 0 : errno;
     const bool ok = error == 0 && (!permissions || ::fchmod(fd, modeOf(*permissions)) == 0) && ::fsync(fd) == 0;
     const int lastError = ok ? 0 : (error ? error : errno);
     ::close(fd);

@@ -134,16 +134,8 @@ bool moveFile(const QString& from, const QString& to)
     const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    const bool ok = ::close(fd) == 0 && done == bytes.size();
+    const bool written = paths::writeAll(fd, bytes);
+    const bool ok = ::close(fd) == 0 && written;
     return ok && source.remove();
 }
 

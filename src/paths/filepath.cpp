@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -326,6 +327,24 @@ bool isOfficeLockFile(const QString& fileName)
     const QString name = fileName.section(QLatin1Char('/'), -1);
     return name.startsWith(QStringLiteral("~$"))
         || (name.startsWith(QStringLiteral(".~lock.")) && name.endsWith(QLatin1Char('#')));
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 } // namespace quarrow::paths

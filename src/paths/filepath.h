@@ -88,4 +88,8 @@ QString resolveLossyPath(const QString& path);
 // (".~lock.NAME#" of LibreOffice, "~$NAME" of Microsoft Office): not a document.
 bool isOfficeLockFile(const QString& fileName);
 
+// Writes all of bytes to an open descriptor, going on after interrupted and short
+// writes; false (errno set) when the file system refuses the rest.
+bool writeAll(int fd, const QByteArray& bytes);
+
 } // namespace quarrow::paths
