@@ -78,9 +78,21 @@ const char* storeFilter(const QString& path)
 }
 
 // Closes the document whatever happens to the code using it.
+// Text objects (paragraphs, portions, cursors) must outlive the document: the office
+// disposes of a released one on a thread of its own, and that races the next call on
+// the same text. They are dropped only after the close.
 struct ScopedDoc {
     UnoSession& session;
     Reference<css::lang::XComponent> doc;
+    std::vector<Reference<css::uno::XInterface>> held;
+
+    template <typename T>
+    const Reference<T>& hold(const Reference<T>& object)
+    {
+        held.emplace_back(object, UNO_QUERY);
+        return object;
+    }
+
     ~ScopedDoc()
     {
         try {
@@ -172,11 +184,10 @@ void appendText(const Reference<css::text::XText>& text, QStringList& out)
     }
 }
 
-void writeRichText(const Reference<css::lang::XComponent>& doc, const Reference<css::drawing::XShape>& shape,
-                   const std::vector<RichParagraph>& paragraphs)
+void writeRichText(ScopedDoc& d, const Reference<css::drawing::XShape>& shape, const std::vector<RichParagraph>& paragraphs)
 {
     Reference<css::text::XText> text(shape, UNO_QUERY_THROW);
-    Reference<css::text::XTextCursor> cursor = text->createTextCursor();
+    Reference<css::text::XTextCursor> cursor = d.hold(text->createTextCursor());
     Reference<css::beans::XPropertySet> cp(cursor, UNO_QUERY_THROW);
     Reference<css::text::XTextRange> at(cursor, UNO_QUERY_THROW);
     for (size_t i = 0; i < paragraphs.size(); ++i) {
@@ -185,34 +196,34 @@ void writeRichText(const Reference<css::lang::XComponent>& doc, const Reference<
         for (const TextRun& run : paragraphs[i].runs) {
             setProp(cp, "CharWeight", run.bold ? 150.0f : 100.0f);
             if (run.slideNumber)
-                text->insertTextContent(at, create<css::text::XTextContent>(doc, "com.sun.star.text.TextField.PageNumber"),
+                text->insertTextContent(at, create<css::text::XTextContent>(d.doc, "com.sun.star.text.TextField.PageNumber"),
                                         false);
             else
                 text->insertString(at, toOUString(run.text), false);
         }
     }
     Reference<css::container::XEnumeration> e =
-        Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+        d.hold(Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration());
     for (size_t i = 0; e->hasMoreElements() && i < paragraphs.size(); ++i) {
-        Reference<css::beans::XPropertySet> paragraph(e->nextElement(), UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> paragraph = d.hold(Reference<css::beans::XPropertySet>(e->nextElement(), UNO_QUERY_THROW));
         setProp(paragraph, "NumberingIsNumber", true);
         setProp(paragraph, "NumberingLevel", sal_Int16(paragraphs[i].level));
     }
 }
 
-std::vector<RichParagraph> readRichText(const Reference<css::text::XText>& text)
+std::vector<RichParagraph> readRichText(ScopedDoc& d, const Reference<css::text::XText>& text)
 {
     std::vector<RichParagraph> out;
     Reference<css::container::XEnumeration> paragraphs =
-        Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+        d.hold(Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration());
     while (paragraphs->hasMoreElements()) {
-        const Any element = paragraphs->nextElement();
+        const Reference<css::container::XEnumerationAccess> element =
+            d.hold(Reference<css::container::XEnumerationAccess>(paragraphs->nextElement(), UNO_QUERY_THROW));
         RichParagraph paragraph;
         paragraph.level = getProp<sal_Int16>(Reference<css::beans::XPropertySet>(element, UNO_QUERY_THROW), "NumberingLevel");
-        Reference<css::container::XEnumeration> portions =
-            Reference<css::container::XEnumerationAccess>(element, UNO_QUERY_THROW)->createEnumeration();
+        Reference<css::container::XEnumeration> portions = d.hold(element->createEnumeration());
         while (portions->hasMoreElements()) {
-            Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY_THROW);
+            Reference<css::text::XTextRange> portion = d.hold(Reference<css::text::XTextRange>(portions->nextElement(), UNO_QUERY_THROW));
             Reference<css::beans::XPropertySet> pp(portion, UNO_QUERY_THROW);
             TextRun run;
             run.text = toQString(portion->getString());
@@ -287,6 +298,24 @@ UnoSession& sessionForNewWork(UnoOffice& office)
     UnoSession& s = *office.session();
     s.leaveHandedOverOffice();
     return s;
+}
+
+// Test reads run on a fresh session and let go of the document's registration at once:
+// nothing of a read may be cleaned up later as if it were a user's open document.
+template <typename Body>
+auto readDocument(UnoOffice& office, const QString& path, DocKind kind, const QString& what, Body body)
+{
+    auto& s = sessionForNewWork(office);
+    return s.call(what, [&] {
+        ScopedDoc d{s, s.load(path, kind, OpenIntent::Edit)};
+        s.unregisterOpen(path);
+        return body(d);
+    });
+}
+
+Reference<css::drawing::XDrawPages> drawPages(const ScopedDoc& d)
+{
+    return Reference<css::drawing::XDrawPagesSupplier>(d.doc, UNO_QUERY_THROW)->getDrawPages();
 }
 
 // A fixture must not fail a test because the office crashed under load (LibreOffice
@@ -504,7 +533,7 @@ void DocumentBuilder::writePresentation(const QString& path, const std::vector<S
             if (!spec.textBox.isEmpty())
                 setShapeText(addShape(d.doc, shapes, "com.sun.star.drawing.TextShape", 1000, 9000, 8000, 1500), spec.textBox);
             if (!spec.richText.empty())
-                writeRichText(d.doc, addShape(d.doc, shapes, "com.sun.star.drawing.TextShape", 1000, 2000, 16000, 5000),
+                writeRichText(d, addShape(d.doc, shapes, "com.sun.star.drawing.TextShape", 1000, 2000, 16000, 5000),
                               spec.richText);
             if (!spec.rectangle.isEmpty())
                 setShapeText(addShape(d.doc, shapes, "com.sun.star.drawing.RectangleShape", 10000, 9000, 6000, 2000), spec.rectangle);
@@ -556,10 +585,7 @@ void DocumentBuilder::writePresentation(const QString& path, const std::vector<S
 
 TextDocumentContent DocumentBuilder::readTextDocument(const QString& path)
 {
-    auto& s = sessionForNewWork(m_office);
-    return s.call(QStringLiteral("read text document"), [&] {
-        ScopedDoc d{s, s.load(path, DocKind::Text, OpenIntent::Edit)};
-        s.unregisterOpen(path);
+    return readDocument(m_office, path, DocKind::Text, QStringLiteral("read text document"), [&](ScopedDoc& d) {
         TextDocumentContent content;
         Reference<css::text::XText> body = Reference<css::text::XTextDocument>(d.doc, UNO_QUERY_THROW)->getText();
         QStringList lines;
@@ -592,13 +618,9 @@ TextDocumentContent DocumentBuilder::readTextDocument(const QString& path)
 
 std::vector<QStringList> DocumentBuilder::readShapeTypes(const QString& path)
 {
-    auto& s = sessionForNewWork(m_office);
-    return s.call(QStringLiteral("read presentation"), [&] {
-        ScopedDoc d{s, s.load(path, DocKind::Presentation, OpenIntent::Edit)};
-        s.unregisterOpen(path);
+    return readDocument(m_office, path, DocKind::Presentation, QStringLiteral("read presentation"), [&](ScopedDoc& d) {
         std::vector<QStringList> out;
-        Reference<css::drawing::XDrawPages> pages =
-            Reference<css::drawing::XDrawPagesSupplier>(d.doc, UNO_QUERY_THROW)->getDrawPages();
+        Reference<css::drawing::XDrawPages> pages = drawPages(d);
         for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
             Reference<css::drawing::XShapes> shapes(pages->getByIndex(i), UNO_QUERY_THROW);
             QStringList types;
@@ -612,13 +634,9 @@ std::vector<QStringList> DocumentBuilder::readShapeTypes(const QString& path)
 
 QStringList DocumentBuilder::readNotes(const QString& path)
 {
-    auto& s = sessionForNewWork(m_office);
-    return s.call(QStringLiteral("read notes"), [&] {
-        ScopedDoc d{s, s.load(path, DocKind::Presentation, OpenIntent::Edit)};
-        s.unregisterOpen(path);
+    return readDocument(m_office, path, DocKind::Presentation, QStringLiteral("read notes"), [&](ScopedDoc& d) {
         QStringList out;
-        Reference<css::drawing::XDrawPages> pages =
-            Reference<css::drawing::XDrawPagesSupplier>(d.doc, UNO_QUERY_THROW)->getDrawPages();
+        Reference<css::drawing::XDrawPages> pages = drawPages(d);
         for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
             Reference<css::drawing::XShapes> notes(
                 Reference<css::presentation::XPresentationPage>(pages->getByIndex(i), UNO_QUERY_THROW)->getNotesPage(),
@@ -637,23 +655,21 @@ QStringList DocumentBuilder::readNotes(const QString& path)
 
 std::vector<RichParagraph> DocumentBuilder::readRichBody(const QString& path)
 {
-    auto& s = sessionForNewWork(m_office);
-    return s.call(QStringLiteral("read text document"), [&] {
-        ScopedDoc d{s, s.load(path, DocKind::Text, OpenIntent::Edit)};
-        s.unregisterOpen(path);
+    return readDocument(m_office, path, DocKind::Text, QStringLiteral("read text document"), [&](ScopedDoc& d) {
         std::vector<RichParagraph> out;
-        Reference<css::container::XEnumeration> paragraphs =
+        Reference<css::container::XEnumeration> paragraphs = d.hold(
             Reference<css::container::XEnumerationAccess>(Reference<css::text::XTextDocument>(d.doc, UNO_QUERY_THROW)->getText(),
                                                           UNO_QUERY_THROW)
-                ->createEnumeration();
+                ->createEnumeration());
         while (paragraphs->hasMoreElements()) {
-            Reference<css::container::XEnumerationAccess> element(paragraphs->nextElement(), UNO_QUERY);
+            Reference<css::container::XEnumerationAccess> element =
+                d.hold(Reference<css::container::XEnumerationAccess>(paragraphs->nextElement(), UNO_QUERY));
             if (!element.is() || Reference<css::text::XTextTable>(element, UNO_QUERY).is())
                 continue;
             RichParagraph paragraph;
-            Reference<css::container::XEnumeration> portions = element->createEnumeration();
+            Reference<css::container::XEnumeration> portions = d.hold(element->createEnumeration());
             while (portions->hasMoreElements()) {
-                Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY_THROW);
+                Reference<css::text::XTextRange> portion = d.hold(Reference<css::text::XTextRange>(portions->nextElement(), UNO_QUERY_THROW));
                 Reference<css::beans::XPropertySet> pp(portion, UNO_QUERY_THROW);
                 TextRun run;
                 run.text = toQString(portion->getString());
@@ -674,18 +690,15 @@ std::vector<RichParagraph> DocumentBuilder::readRichBody(const QString& path)
 
 std::vector<std::vector<RichParagraph>> DocumentBuilder::readRichTexts(const QString& path, int slide)
 {
-    auto& s = sessionForNewWork(m_office);
-    return s.call(QStringLiteral("read presentation"), [&] {
-        ScopedDoc d{s, s.load(path, DocKind::Presentation, OpenIntent::Edit)};
-        s.unregisterOpen(path);
+    return readDocument(m_office, path, DocKind::Presentation, QStringLiteral("read presentation"), [&](ScopedDoc& d) {
         std::vector<std::vector<RichParagraph>> out;
         Reference<css::container::XIndexAccess> shapes(
-            Reference<css::drawing::XDrawPagesSupplier>(d.doc, UNO_QUERY_THROW)->getDrawPages()->getByIndex(slide - 1),
+            drawPages(d)->getByIndex(slide - 1),
             UNO_QUERY_THROW);
         for (sal_Int32 k = 0; k < shapes->getCount(); ++k) {
             Reference<css::text::XText> text(shapes->getByIndex(k), UNO_QUERY);
             if (text.is() && !text->getString().isEmpty())
-                out.push_back(readRichText(text));
+                out.push_back(readRichText(d, text));
         }
         return out;
     });
@@ -693,10 +706,7 @@ std::vector<std::vector<RichParagraph>> DocumentBuilder::readRichTexts(const QSt
 
 QList<int> DocumentBuilder::readHiddenRows(const QString& path, int sheet)
 {
-    auto& s = sessionForNewWork(m_office);
-    return s.call(QStringLiteral("read hidden rows"), [&] {
-        ScopedDoc d{s, s.load(path, DocKind::Spreadsheet, OpenIntent::Edit)};
-        s.unregisterOpen(path);
+    return readDocument(m_office, path, DocKind::Spreadsheet, QStringLiteral("read hidden rows"), [&](ScopedDoc& d) {
         Reference<css::container::XIndexAccess> sheets(
             Reference<css::sheet::XSpreadsheetDocument>(d.doc, UNO_QUERY_THROW)->getSheets(), UNO_QUERY_THROW);
         Reference<css::sheet::XSpreadsheet> sh(sheets->getByIndex(sheet - 1), UNO_QUERY_THROW);
