@@ -37,6 +37,20 @@ void changeInRun(BackupRun& run, const QString& path, const QByteArray& saved)
     run.recordResult(path);
 }
 
+// One document "original", kept and then "changed" by a run: the start of the tests
+// that spoil some part of a backup.
+struct OneChangedDocument {
+    QTemporaryDir dir;
+    QString doc = dir.filePath("a.doc");
+    BackupRun run{dir.filePath("backup")};
+
+    OneChangedDocument()
+    {
+        write(doc, "original");
+        changeInRun(run, doc, "changed");
+    }
+};
+
 QList<RestoreOutcome::Kind> kinds(const QList<RestoreOutcome>& outcomes)
 {
     QList<RestoreOutcome::Kind> out;
@@ -205,15 +219,13 @@ private Q_SLOTS:
     // A copy that became a link to a file outside the run folder is not read.
     void copyThatIsALinkIsRefused()
     {
-        QTemporaryDir dir;
-        const QString doc = dir.filePath("a.doc");
-        write(doc, "original");
-        BackupRun run(dir.filePath("backup"));
-        changeInRun(run, doc, "changed");
+        OneChangedDocument t;
+        const QString& doc = t.doc;
+        const BackupRun& run = t.run;
         const QString copy = run.folder() + "/files/1/a.doc";
-        write(dir.filePath("other"), "original"); // same bytes, outside the run
+        write(t.dir.filePath("other"), "original"); // same bytes, outside the run
         QFile::remove(copy);
-        QVERIFY(QFile::link(dir.filePath("other"), copy));
+        QVERIFY(QFile::link(t.dir.filePath("other"), copy));
         QString reason;
         const auto outcomes = restoreRun(run.folder(), &reason);
         QCOMPARE(kinds(*outcomes), QList({RestoreOutcome::Failed}));
@@ -223,28 +235,24 @@ private Q_SLOTS:
     // Each document has a record of its own; one that was tampered with makes the run unreadable.
     void damagedRecordRefusesTheRun()
     {
-        QTemporaryDir dir;
-        const QString doc = dir.filePath("a.doc");
-        write(doc, "original");
-        BackupRun run(dir.filePath("backup"));
-        changeInRun(run, doc, "changed");
+        OneChangedDocument t;
+        const QString& doc = t.doc;
+        const BackupRun& run = t.run;
         const QString record = run.folder() + "/records/1.json";
         QVERIFY(contents(record).contains("\"result\""));
         write(record, QByteArray(contents(record)).replace(QFileInfo(doc).canonicalFilePath().toUtf8(), "relative/a.doc"));
         QString reason;
         QVERIFY(!restoreRun(run.folder(), &reason));
         QVERIFY2(reason.contains("damaged"), qPrintable(reason));
-        QVERIFY(listRuns(dir.filePath("backup")).isEmpty());
+        QVERIFY(listRuns(t.dir.filePath("backup")).isEmpty());
         QCOMPARE(contents(doc), QByteArray("changed"));
     }
 
     void damagedCopyIsNotRestored()
     {
-        QTemporaryDir dir;
-        const QString doc = dir.filePath("a.doc");
-        write(doc, "original");
-        BackupRun run(dir.filePath("backup"));
-        changeInRun(run, doc, "changed");
+        OneChangedDocument t;
+        const QString& doc = t.doc;
+        const BackupRun& run = t.run;
         write(run.folder() + "/files/1/a.doc", "origina"); // cut short
         QString reason;
         const auto outcomes = restoreRun(run.folder(), &reason);
