@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +177,36 @@ PipeWatch::~PipeWatch()
         m_thread.join();
     if (m_made)
         ::unlink(QFile::encodeName(m_path).constData());
+}
+
+OpenWatch::OpenWatch(const QString& path)
+{
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd >= 0)
+        m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_ACCESS);
+}
+
+OpenWatch::~OpenWatch()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int OpenWatch::takeOpens()
+{
+    int events = 0;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buf, sizeof buf);
+        if (n <= 0)
+            return events;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+            if (event->mask & (IN_OPEN | IN_ACCESS))
+                ++events;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
 }
 
 QList<std::pair<QString, QByteArray>> readZip(const QString& path)

@@ -61,6 +61,23 @@ private:
     std::thread m_thread;
 };
 
+// A watch on a regular file: counts every open of it and every read from it, by anyone
+// (inotify IN_OPEN / IN_ACCESS), since the last call.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path);
+    ~OpenWatch();
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool watching() const { return m_watch >= 0; }
+    int takeOpens();
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+};
+
 // The parts of a zip package by name, in package order; empty when it cannot be read.
 QList<std::pair<QString, QByteArray>> readZip(const QString& path);
 // A part too large to hold in memory: head, count times unit, tail.

@@ -1,7 +1,7 @@
 // Links in documents are never followed, with a real office: documents of all six
 // formats linking a picture on a local HTTP server are found, replaced and converted
-// without one request reaching it, and a picture link to a local file is not opened
-// when a document is replaced.
+// without one request reaching it, and a picture linked to a local file is not opened
+// by a find, a replace or a conversion.
 
 #include "enginetesthelpers.h"
 #include "engine/jobrun.h"
@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QUrl>
 
 using namespace quarrow;
 using namespace quarrow::engine;
@@ -103,19 +104,23 @@ private:
     QStringList m_six;        // .xls .xlsx .doc .docx .ppt .pptx, a picture on the server each
     QString m_localLink;      // a .docx whose picture is the named pipe
 
-    QString makeDocument(const QString& extension)
+    // A document of that format holding "needle" and a picture linked to url (the
+    // local server's picture when empty).
+    QString makeDocument(const QString& extension, const QString& name = QStringLiteral("linked"), QString url = {})
     {
-        const QString path = m_dir.filePath(QStringLiteral("linked.") + extension);
-        const QString source = m_dir.filePath(QStringLiteral("source-%1.%2").arg(extension,
+        if (url.isEmpty())
+            url = m_server.url(extension + ".png");
+        const QString path = m_dir.filePath(name + '.' + extension);
+        const QString source = m_dir.filePath(QStringLiteral("source-%1-%2.%3").arg(name, extension,
             extension.startsWith(QLatin1String("doc")) ? QStringLiteral("fodt")
             : extension.startsWith(QLatin1String("xls")) ? QStringLiteral("fods") : QStringLiteral("fodp")));
         // The office writes a linked picture of .xlsx and .pptx into the package: those
         // get their link afterwards.
         const bool relink = extension == QLatin1String("xlsx") || extension == QLatin1String("pptx");
-        if (!writeFile(source, flatDocument(extension, relink ? QString() : m_server.url(extension + ".png"))))
+        if (!writeFile(source, flatDocument(extension, relink ? QString() : url)))
             return {};
         m_builder->convert(source, path);
-        const QByteArray target = "Target=\"" + m_server.url(extension + ".png").toUtf8() + "\" TargetMode=\"External\"";
+        const QByteArray target = "Target=\"" + url.toUtf8() + "\" TargetMode=\"External\"";
         if (extension == QLatin1String("pptx")
             && !editPackage(path, {{"ppt/slides/_rels/slide1.xml.rels", "Target=\"../media/image1.png\"", target},
                                    {"ppt/slides/slide1.xml", "r:embed=\"rId1\"", "r:link=\"rId1\""}}))
@@ -137,6 +142,29 @@ private:
                 out << copy;
         }
         return out;
+    }
+
+    // As the print job converts a document: opened for reading, exported.
+    void convertToPdf(const QString& path, const QString& pdf)
+    {
+        const QString extension = QFileInfo(path).suffix();
+        if (extension.startsWith(QLatin1String("xls"))) {
+            auto excel = m_office->startExcel();
+            auto& book = excel->open(path, office::ExcelOpen::CorruptLoad, office::OpenIntent::Read);
+            book.exportPdf(pdf);
+            excel->quit();
+        } else if (extension.startsWith(QLatin1String("doc"))) {
+            auto word = m_office->startWord();
+            auto& doc = word->open(path, office::OpenIntent::Read);
+            doc.saveAs(pdf, office::WordFormat::Pdf);
+            doc.close();
+            word->quit();
+        } else {
+            auto powerPoint = m_office->startPowerPoint();
+            auto& presentation = powerPoint->open(path, false, office::OpenIntent::Read);
+            presentation.saveAs(pdf, office::PowerPointFormat::Pdf);
+            presentation.close();
+        }
     }
 
 private Q_SLOTS:
@@ -210,40 +238,74 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(pdfs));
         for (const QString& path : std::as_const(m_six)) {
             const QString pdf = pdfs + '/' + QFileInfo(path).suffix() + ".pdf";
-            const QString extension = QFileInfo(path).suffix();
-            if (extension.startsWith(QLatin1String("xls"))) {
-                auto excel = m_office->startExcel();
-                auto& book = excel->open(path, office::ExcelOpen::CorruptLoad, office::OpenIntent::Read);
-                book.exportPdf(pdf);
-                excel->quit();
-            } else if (extension.startsWith(QLatin1String("doc"))) {
-                auto word = m_office->startWord();
-                auto& doc = word->open(path, office::OpenIntent::Read);
-                doc.saveAs(pdf, office::WordFormat::Pdf);
-                doc.close();
-                word->quit();
-            } else {
-                auto powerPoint = m_office->startPowerPoint();
-                auto& presentation = powerPoint->open(path, false, office::OpenIntent::Read);
-                presentation.saveAs(pdf, office::PowerPointFormat::Pdf);
-                presentation.close();
-            }
+            convertToPdf(path, pdf);
             QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(pdf));
         }
         QCOMPARE(m_server.takeRequests(), QStringList{});
     }
 
-    // A document read from its bytes counts as trusted by the office, so a link to a
-    // local file in it is followed: the local file is opened (not changed). Documents
-    // opened for changing are not affected (above).
-    void localLinkOfADocumentRead()
+    // A picture linked to a local file (inotify tells whether anything opens or reads it):
+    // not opened by a find, a replace or a conversion, the find and the replace still work,
+    // and the replaced file keeps its link where the office can write one.
+    void localLinks_data()
     {
+        QTest::addColumn<QString>("extension");
+        for (const char* extension : {"xls", "xlsx", "doc", "docx", "ppt", "pptx"})
+            QTest::newRow(extension) << QString::fromLatin1(extension);
+    }
+
+    void localLinks()
+    {
+        QFETCH(QString, extension);
+        const QString picture = m_dir.filePath(QStringLiteral("local.png"));
+        if (!QFileInfo::exists(picture))
+            QVERIFY(writeFile(picture, QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==")));
+        const QString path = makeDocument(extension, QStringLiteral("local"), QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded));
+        QVERIFY(!path.isEmpty());
+        // The office writes the link of .xls and .ppt relative to the document: "local.png".
+        auto linked = [](const QString& file) {
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            QByteArray bytes = f.readAll();
+            for (const auto& part : readZip(file))
+                bytes += part.second;
+            const QString name = QStringLiteral("local.png");
+            return bytes.contains(name.toUtf8())
+                   || bytes.contains(QByteArray(reinterpret_cast<const char*>(name.utf16()), name.size() * 2));
+        };
+        QVERIFY(linked(path));
+        const bool workbook = extension == QLatin1String("xlsx");
+        const char* const nameless = "a workbook is read from a nameless stream (a print job hides sheets in it), "
+                                     "which the office trusts: it reads the linked picture of .xlsx";
+        OpenWatch watch(picture);
+        QVERIFY(watch.watching());
+
         RowList found;
-        runJob(*m_office, {m_localLink}, RunMode::Find, findSheet({QString("needle")}), found);
+        runJob(*m_office, {path}, RunMode::Find, findSheet({QString("needle")}), found);
         QCOMPARE(found.rows.size(), 1);
-        QVERIFY(found.rows.first().remark.isEmpty());
-        QEXPECT_FAIL("", "the office follows local links of documents loaded from a stream", Continue);
-        QCOMPARE(m_pipe->takeOpens(), 0);
+        QVERIFY2(found.rows.first().remark.isEmpty(), qPrintable(found.lines().join('\n')));
+        if (workbook)
+            QEXPECT_FAIL("", nameless, Continue);
+        QCOMPARE(watch.takeOpens(), 0);
+
+        convertToPdf(path, m_dir.filePath(QStringLiteral("local-%1.pdf").arg(extension)));
+        if (workbook)
+            QEXPECT_FAIL("", nameless, Continue);
+        QCOMPARE(watch.takeOpens(), 0);
+
+        const QString changed = copies(QStringLiteral("local-replace"), {path}).value(0);
+        watch.takeOpens();
+        RowList replaced;
+        runJob(*m_office, {changed}, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
+        QCOMPARE(replaced.rows.size(), 1);
+        QVERIFY2(replaced.rows.first().status == t("替换成功"), qPrintable(replaced.lines().join('\n')));
+        if (workbook)
+            QEXPECT_FAIL("", "saving .xlsx, the office reads the linked picture to write it", Continue);
+        QCOMPARE(watch.takeOpens(), 0);
+        if (workbook || extension == QLatin1String("pptx"))
+            QEXPECT_FAIL("", "the office's OOXML export of workbooks and presentations writes no linked picture", Continue);
+        QVERIFY(linked(changed));
     }
 };
 

@@ -1165,12 +1165,8 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
     Reference<css::frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
     Reference<css::lang::XComponent> doc;
     if (readOnly) {
-        // From the bytes as they stand on disk: the office never learns the file's
-        // name, so it writes nothing beside it, yet the document may be changed in
-        // memory (hidden sheets and page setup of a print job) and cannot be stored.
-        // (By name with ReadOnly, links would count as a file's and stay unfollowed,
-        // but a read-only workbook ignores the sheet changes of a print job, and by
-        // name without it the office checks lock files.)
+        // From the bytes as they stand on disk, so the office reads no changed or swapped
+        // file and writes nothing beside it, and the document cannot be stored.
         auto args = loadArguments(filter, handlerRef);
         const sal_Int32 n = args.getLength();
         args.realloc(n + 2);
@@ -1178,7 +1174,18 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
         args[n + 1] = prop("DocumentTitle", Any(toOUString(title)));
         args[n] = prop("InputStream", Any(css::io::SequenceInputStream::createStreamFromSequence(
                                           m_context, readDocumentBytes(absolute))));
-        doc = loader->loadComponentFromURL(OUString("private:stream"), OUString("_blank"), 0, args);
+        // Under the file's own name and read-only (no lock file is checked or written):
+        // a document with a name is an untrusted referer, so the office does not open
+        // the local files its pictures link to (a nameless stream counts as trusted).
+        // A workbook stays nameless and writable in memory: a read-only one ignores the
+        // sheets a print job hides, so its linked pictures are still read.
+        OUString from("private:stream");
+        if (kind != DocKind::Spreadsheet) {
+            args.realloc(n + 3);
+            args[n + 2] = prop("ReadOnly", Any(true));
+            from = url;
+        }
+        doc = loader->loadComponentFromURL(from, OUString("_blank"), 0, args);
         Reference<css::frame::XTitle> titled(doc, UNO_QUERY);
         if (titled.is())
             titled->setTitle(toOUString(title));
