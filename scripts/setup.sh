@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-l10n-tools qt6-translations-l10n
   libreoffice-dev libreoffice-core libreoffice-writer libreoffice-calc libreoffice-impress
   libqpdf-dev qpdf libsqlite3-dev zlib1g-dev
-  libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf
+  libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   xvfb xauth fonts-wqy-zenhei xdg-utils
   # packaging: icons, the .deb and the validators its test runs
   librsvg2-bin dpkg-dev desktop-file-utils appstream
@@ -25,7 +25,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ ${#missing[@]} -eq 0 ]; then
   # The print system is part of what the tests need: its scheduler running, the PDF queue there.
-  "$root/scripts/pdfqueue.sh"
+  # (Without root rights it says why and sets nothing up; the tests that need it skip.)
+  "$root/scripts/pdfqueue.sh" || true
   exit 0
 fi
 
@@ -39,4 +40,4 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-"$root/scripts/pdfqueue.sh"
+"$root/scripts/pdfqueue.sh" || true

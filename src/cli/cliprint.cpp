@@ -121,24 +121,6 @@ std::optional<QList<bool>> positionTicks(const QString& text)
     return ticks;
 }
 
-// `to` may be any bytes (paths/filepath.h); `from` is in our own work folder.
-bool moveFile(const QString& from, const QString& to)
-{
-    const QByteArray target = paths::encodePath(to);
-    if (::rename(QFile::encodeName(from).constData(), target.constData()) == 0)
-        return true;
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    const bool written = paths::writeAll(fd, bytes);
-    const bool ok = ::close(fd) == 0 && written;
-    return ok && source.remove();
-}
-
 } // namespace
 
 bool isPrintCommand(const QString& firstArgument)
@@ -340,7 +322,7 @@ int runPrintCommand(const QStringList& args, office::Office& office, QTextStream
 
     bool mergeFailed = false;
     if (!c.mergeFile.isEmpty()) {
-        if (!result.mergedFile.isEmpty() && moveFile(result.mergedFile, mergeFile)) {
+        if (!result.mergedFile.isEmpty() && paths::moveFile(result.mergedFile, mergeFile)) {
             out << "MERGED\t" << paths::escapedPath(mergeFile) << '\n';
         } else {
             mergeFailed = true;

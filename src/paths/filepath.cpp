@@ -5,10 +5,12 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,6 +347,23 @@ bool writeAll(int fd, const QByteArray& bytes)
         done += n;
     }
     return true;
+}
+
+bool moveFile(const QString& from, const QString& to)
+{
+    const QByteArray target = encodePath(to);
+    if (::rename(QFile::encodeName(from).constData(), target.constData()) == 0)
+        return true;
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, bytes);
+    const bool ok = ::close(fd) == 0 && written;
+    return ok && source.remove();
 }
 
 } // namespace quarrow::paths

@@ -92,4 +92,8 @@ bool isOfficeLockFile(const QString& fileName);
 // writes; false (errno set) when the file system refuses the rest.
 bool writeAll(int fd, const QByteArray& bytes);
 
+// Moves a file of ours (`from`, in one of our own folders) to `to`, which may be any
+// bytes: renamed where both lie on one file system, otherwise copied and removed.
+bool moveFile(const QString& from, const QString& to);
+
 } // namespace quarrow::paths

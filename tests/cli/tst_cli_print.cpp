@@ -2,33 +2,23 @@
 // six formats through LibreOffice, and printing to a real PDF queue of the print system.
 
 #include "officetestcase.h"
+#include "pdftestqueue.h"
 #include "processrun.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-
-#include <unistd.h>
 
 using namespace quarrow;
 using namespace quarrow::office::uno;
 
 namespace {
 using Run = quarrow::test::ProcessRun;
-
-Run runProgram(const QString& program, const QStringList& args, int timeoutMs)
-{
-    quarrow::test::ProcessOptions options;
-    options.timeoutMs = timeoutMs;
-    return quarrow::test::runProcess(program, args, options);
-}
 
 Run runCli(const QStringList& args)
 {
@@ -188,63 +178,32 @@ private Q_SLOTS:
         }
     }
 
-    // print reaches a real queue of the print system: a cups-pdf instance of the test's
-    // own writes one PDF per printed sheet or document into the test's folder.
+    // print reaches a real queue of the print system: a cups-pdf queue of the test's
+    // own prints the chosen sheet alone and the letter, each with its own text.
     void printReachesAPrintQueue()
     {
-        if (runProgram("lpstat", {"-r"}, 10000).out.contains("not running"))
-            QSKIP("the print system's scheduler is not running (scripts/pdfqueue.sh starts it)");
-        if (getuid() != 0)
-            QSKIP("setting up a cups-pdf queue of the test's own needs root");
-        QTemporaryDir out;
-        const QString queue = QStringLiteral("QuarrowCliTestPDF");
-        const QString config = QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(queue);
-        {
-            QFile file(config);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(("Out " + out.path() + "\nLabel 1\n").toUtf8());
-        }
-        const QString model =
-            runProgram("lpinfo", {"-m"}, 30000).out.split('\n').filter("CUPS-PDF").value(0).section(' ', 0, 0);
-        if (model.isEmpty())
-            QSKIP("no cups-pdf printer model (printer-driver-cups-pdf)");
-        const Run added = runProgram("lpadmin", {"-p", queue, "-E", "-v", "cups-pdf:/" + queue, "-m", model}, 30000);
-        QVERIFY2(added.status == 0, qPrintable(added.out + added.err));
-        // Printing makes the queue the default printer; the system's choice is put back.
-        QFile options("/etc/cups/lpoptions");
-        const bool hadOptions = options.open(QIODevice::ReadOnly);
-        const QByteArray savedOptions = hadOptions ? options.readAll() : QByteArray();
-        options.close();
-
+        quarrow::test::PdfTestQueue queue(QStringLiteral("QuarrowCliTestPDF"));
+        const QString why = queue.setUp();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
         QTemporaryDir dir;
         m_builder->writeWorkbook(dir.filePath("book.xlsx"), {sheetOf("First", "first sheet text"),
                                                               sheetOf("Second", "second sheet text")});
         m_builder->writeTextDocument(dir.filePath("letter.docx"), textOf("letter text"));
-        const Run run = runCli({"print", "--printer", queue, "--sheets", "2", dir.filePath("book.xlsx"),
+        const auto mark = queue.mark();
+        const Run run = runCli({"print", "--printer", queue.name(), "--sheets", "2", dir.filePath("book.xlsx"),
                                 dir.filePath("letter.docx")});
-        QDeadlineTimer deadline(90000);
-        QStringList printed;
-        while (!deadline.hasExpired()) {
-            printed = QDir(out.path()).entryList({"*.pdf"}, QDir::Files);
-            if (printed.size() >= 2 && runProgram("lpstat", {"-o", queue}, 10000).out.trimmed().isEmpty())
-                break;
-            QThread::msleep(300);
-        }
-        runProgram("lpadmin", {"-x", queue}, 30000);
-        QFile::remove(config);
-        if (hadOptions) {
-            if (options.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                options.write(savedOptions);
-        } else {
-            QFile::remove(options.fileName());
-        }
-
         QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
         QVERIFY(run.out.endsWith("2 documents: 2 printed, 0 failed\n"));
         // One printout for the second sheet alone (the first is left out), one for the letter.
+        const QStringList printed = queue.printedSince(mark, 2);
         QCOMPARE(printed.size(), 2);
-        for (const QString& name : printed)
-            QCOMPARE(quarrow::test::pdfPageCount(out.filePath(name)), 1);
+        const QStringList expected{"second sheet text", "letter text"};
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(quarrow::test::pdfPageCount(printed[i]), 1);
+            const QString text = quarrow::test::pdfText(printed[i]);
+            QVERIFY2(text.contains(expected[i]) && !text.contains("first sheet text"), qPrintable(text));
+        }
     }
 };
 

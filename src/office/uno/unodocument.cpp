@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 
 #include <unistd.h>
@@ -81,9 +82,18 @@ void UnoDocumentBase::storeAsPdf(const QString& pdfPath, const char* filter)
     // that is not UTF-8 is fine here.
     if (pdfPath.isEmpty())
         throw OfficeError(QStringLiteral("no file name for the PDF"));
+    // The office stores through a lock file and a temporary file beside its target: the
+    // PDF is written in a folder of ours and then moved to its place, so that nothing
+    // but the PDF appears beside the user's documents, even for a moment.
+    QTemporaryDir staging;
+    if (!staging.isValid())
+        throw OfficeError(QCoreApplication::translate("quarrow", "the PDF was not written"));
+    const QString staged = staging.filePath(QStringLiteral("export.pdf"));
     Reference<css::frame::XStorable> storable(m_doc, UNO_QUERY_THROW);
-    storable->storeToURL(fileUrl(pdfPath),
-                         props({prop("FilterName", Any(OUString::createFromAscii(filter)))}));
+    storable->storeToURL(fileUrl(staged), props({prop("FilterName", Any(OUString::createFromAscii(filter)))}));
+    const std::optional<paths::FileStatus> exported = paths::fileStatus(staged);
+    if (!exported || !exported->isRegularFile || !paths::moveFile(staged, pdfPath))
+        throw OfficeError(QCoreApplication::translate("quarrow", "the PDF was not written"));
     const std::optional<paths::FileStatus> written = paths::fileStatus(pdfPath);
     if (!written || !written->isRegularFile)
         throw OfficeError(QCoreApplication::translate("quarrow", "the PDF was not written"));

@@ -245,12 +245,11 @@ JobResult PrintJobDriver::run()
 
 namespace {
 
-// Converting only reads the document. A printout is opened as before: a document read
-// from its bytes has no name for the print queue to give the job.
-office::OpenIntent openIntent(const JobOptions& options)
-{
-    return options.convert ? office::OpenIntent::Read : office::OpenIntent::Edit;
-}
+// Printing and converting only read the document: the page settings and hidden sheets
+// of a printout live in memory and are never saved. Read leaves nothing beside the
+// document (no lock file) and works in folders nobody may write to; the print job
+// still carries the document's name.
+constexpr office::OpenIntent kOpenIntent = office::OpenIntent::Read;
 
 } // namespace
 
@@ -260,7 +259,7 @@ bool PrintJobDriver::wordSteps(const QString& path, const QString& out, const Jo
         if (!m_word)
             return false;
         office::WordDocument* doc = nullptr;
-        if (!attempt([&] { doc = &m_word->open(path, openIntent(options)); }))
+        if (!attempt([&] { doc = &m_word->open(path, kOpenIntent); }))
             return false;
         bool done = false;
         if (options.convert) {
@@ -286,7 +285,7 @@ bool PrintJobDriver::powerPointSteps(const QString& path, const QString& out, co
         if (!attempt([&] { app = m_office.startPowerPoint(); }) || !app)
             return false;
         office::Presentation* presentation = nullptr;
-        if (!attempt([&] { presentation = &app->open(path, false, openIntent(options)); }))
+        if (!attempt([&] { presentation = &app->open(path, false, kOpenIntent); }))
             return false;
         bool done = false;
         if (options.convert) {
@@ -317,7 +316,7 @@ bool PrintJobDriver::excelSteps(int index, const QString& path, const QString& o
     office::Workbook* book = m_thread.run([&]() -> office::Workbook* {
         office::Workbook* opened = nullptr;
         if (m_excel)
-            attempt([&] { opened = &m_excel->open(path, office::ExcelOpen::CorruptLoad, openIntent(settings.options)); });
+            attempt([&] { opened = &m_excel->open(path, office::ExcelOpen::CorruptLoad, kOpenIntent); });
         return opened;
     }, kOfficeWait);
     m_window.selectEntry(index);

@@ -2,6 +2,7 @@
 // PDFs of all six formats under every naming option, the merged PDF, the sheet modes
 // seen in the exported pages, and "info.xls" written and read back.
 
+#include "folderwatch.h"
 #include "jobfakes.h"
 #include "processrun.h"
 
@@ -135,15 +136,22 @@ private Q_SLOTS:
         Job job;
         job.window.entries = m_six;
         job.window.opts.output = OutputOption::BesideSource;
+        quarrow::test::FolderWatch watch(m_docs);
+        QVERIFY(watch.isValid());
         const JobResult result = runJob(job);
+        QStringList touched = watch.touched();
         QCOMPARE(result.failed, QStringList{});
         QCOMPARE(job.dialogs.messages, QStringList{"恭喜，全部打印/转换完成"});
         for (int i = 0; i < m_six.size(); ++i) {
-            const QString pdf = m_docs + "/" + QFileInfo(m_six[i]).completeBaseName() + ".pdf";
-            QCOMPARE(quarrow::test::pdfPageCount(pdf), m_sixPages[i]);
+            const QString pdf = QFileInfo(m_six[i]).completeBaseName() + ".pdf";
+            QCOMPARE(quarrow::test::pdfPageCount(m_docs + "/" + pdf), m_sixPages[i]);
+            touched.removeAll(pdf);
             // Converting changes no document.
             QCOMPARE(digest(m_six[i]), before[i]);
         }
+        // Nothing but the PDFs appeared or changed beside the documents, not even for a
+        // moment (the office's lock file ".~lock.NAME#" among them).
+        QVERIFY2(touched.isEmpty(), qPrintable(touched.join(", ")));
     }
 
     void convertIntoChosenFolder()
