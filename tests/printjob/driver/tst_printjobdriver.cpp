@@ -221,9 +221,10 @@ private Q_SLOTS:
         const JobResult result = rig.driver.run();
 
         // The .xls in a ".docs" folder goes to Word first (which fails), then to Excel.
+        // Printing only reads: every document is opened read-only.
         QCOMPARE(rig.officeLog("^(word.open|excel.open|ppt|pres)"), (QStringList{
-            "word.open /x.docs/a.xls", "excel.open /x.docs/a.xls", "ppt.start",
-            "ppt.open /d/p.pptx window=false", "pres.printOut", "pres.printOptions", "pres.close",
+            "word.open /x.docs/a.xls readonly", "excel.open /x.docs/a.xls readonly", "ppt.start",
+            "ppt.open /d/p.pptx window=false readonly", "pres.printOut", "pres.printOptions", "pres.close",
             "ppt.release"}));
         QCOMPARE(rig.progress.lines.size(), 3);
         QCOMPARE(rig.progress.lines.at(1), QStringLiteral("/d/a.Doc-转PDF-OK"));
@@ -427,7 +428,7 @@ private Q_SLOTS:
         QCOMPARE(rig.dialogs.questions, QStringList{"确定要终止打印吗？"});
         if (yes) {
             QCOMPARE(result.end, JobEnd::Stopped);
-            QCOMPARE(rig.officeLog("^word.open"), (QStringList{"word.open /d/1.doc"}));
+            QCOMPARE(rig.officeLog("^word.open"), (QStringList{"word.open /d/1.doc readonly"}));
             QVERIFY(!rig.events.all().contains("services.merge"));
             QCOMPARE(rig.dialogs.messages, QStringList{"您已经成功停止了打印进程！"});
             QCOMPARE(pumpLog, (QStringList{"0", "1"}));
