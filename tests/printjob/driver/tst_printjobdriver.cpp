@@ -487,6 +487,89 @@ private Q_SLOTS:
         QCOMPARE(rig.hooked.wordLog, (QStringList{"drop after 1", "drop after 2"}));
     }
 
+    // 1,200 documents of all three kinds in one job, with failures sprinkled among them
+    // (missing, refused by the office, an export that fails or writes nothing, a name
+    // of no known kind): the job goes through to the end, never saves or keeps open a
+    // document, opens each read-only, and its final message names every document that
+    // did not come out, in job order, with their count.
+    void twelveHundredDocuments_data()
+    {
+        QTest::addColumn<bool>("convert");
+        QTest::newRow("convert beside the documents") << true;
+        QTest::newRow("print") << false;
+    }
+    void twelveHundredDocuments()
+    {
+        QFETCH(bool, convert);
+        constexpr int kCount = 1200;
+        Rig rig;
+        QStringList expectedFailures;
+        int openable = 0; // on the disk, and the office does not refuse it
+        int openableBooks = 0;
+        for (int i = 0; i < kCount; ++i) {
+            static const char* const kinds[] = {".docx", ".xlsx", ".pptx", ".doc", ".xls", ".ppt"};
+            const QString base = QStringLiteral("/big/%1").arg(i, 4, 10, QLatin1Char('0'));
+            QString path = base + QLatin1String(kinds[i % 6]);
+            bool fails = false;
+            if (i % 97 == 13) {
+                path = base + ".txt"; // no known kind
+                fails = true;
+            } else if (i % 41 == 7) {
+                fails = true; // missing from the disk
+            } else {
+                if (i % 6 == 1 || i % 6 == 4)
+                    rig.office.putFile(path, workbookNamed({"S1", "S2"}));
+                else if (i % 6 == 2 || i % 6 == 5)
+                    rig.office.putFile(path, testsupport::presentationOfTexts({{"t"}}));
+                else
+                    rig.office.putFile(path, testsupport::FakeDocument{"text", {}});
+                if (i % 59 == 3) {
+                    rig.office.failOpen(path, "damaged");
+                    fails = true;
+                } else {
+                    ++openable;
+                    openableBooks += (i % 6 == 1 || i % 6 == 4) ? 1 : 0;
+                    const QString pdf = QStringLiteral("/out/%1.pdf").arg(QFileInfo(base).fileName());
+                    if (convert && i % 6 == 1 && i % 7 == 0) {
+                        rig.office.failCall("book.exportPdf " + pdf, "export failed");
+                        fails = true;
+                    } else if (convert && i % 6 == 0 && i % 11 == 0) {
+                        rig.services.unwritten.insert(pdf); // the office said yes, no PDF came out
+                        fails = true;
+                    }
+                }
+            }
+            rig.window.entries << path;
+            if (fails)
+                expectedFailures << path;
+        }
+        rig.window.opts.convert = convert;
+        rig.window.opts.print = !convert;
+        rig.window.opts.output = convert ? OutputOption::BesideSource : OutputOption::Printer;
+
+        const JobResult result = rig.driver.run();
+        QCOMPARE(result.end, JobEnd::Finished);
+        QVERIFY(expectedFailures.size() > 40);
+        QCOMPARE(result.failed, expectedFailures);
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        const QString expectedMessage = QStringLiteral("打印/转换结束，以下文件未能完成：\n") + expectedFailures.join('\n')
+            + QStringLiteral("\n（共%1个文件未能完成）").arg(expectedFailures.size());
+        QCOMPARE(rig.dialogs.messages.first(), expectedMessage);
+        QCOMPARE(rig.progress.counters.last(), QStringLiteral("正在打印第1200文件/共1200个文件"));
+
+        // Nothing saved, everything read-only, every opened document closed again.
+        QCOMPARE(rig.officeLog("\\.save$"), QStringList{});
+        const QStringList opens = rig.officeLog("^(word|excel|ppt)\\.open ");
+        QVERIFY(opens.size() > 1000);
+        QCOMPARE(opens.filter(QRegularExpression(" readonly$")), opens);
+        QCOMPARE(int(rig.officeLog("^(doc|book|pres)\\.close$").size()), openable);
+        // Every document that opened was exported once, or printed: each workbook as its
+        // two sheets.
+        const QString outputCalls = convert ? "^(doc\\.saveAs|book\\.exportPdf|pres\\.saveAs) "
+                                            : "^(doc\\.printOut|book\\.printSheet|pres\\.printOut)";
+        QCOMPARE(int(rig.officeLog(outputCalls).size()), convert ? openable : openable + openableBooks);
+    }
+
     // While the office works the GUI thread keeps serving its events (painting, timers).
     void guiThreadServedDuringOfficeCalls()
     {
