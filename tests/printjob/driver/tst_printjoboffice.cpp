@@ -318,6 +318,48 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList({"*.pdf"}, QDir::Files), QStringList{"1.pdf"});
     }
 
+    // Many small documents of all six formats with damaged and missing ones among them
+    // (the 1,200-document case at a size CI affords; bench_printjob runs the full one):
+    // the job goes on to the end, every good one gives its PDF, the final message names
+    // every one that did not, and no document changes.
+    void manyDocumentsWithBadOnesAmongThem()
+    {
+        const QString folder = m_home.filePath("many");
+        const QString out = m_home.filePath("many-pdfs");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(out));
+        QStringList entries;
+        QStringList bad;
+        QMap<QString, QByteArray> before;
+        for (int i = 0; i < 48; ++i) {
+            const QString source = m_six[i % 6];
+            const QString path = folder + QStringLiteral("/%1.").arg(i, 2, 10, QLatin1Char('0')) + QFileInfo(source).suffix();
+            if (i % 12 == 5) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("PK\x03\x04 damaged");
+                bad << path;
+            } else if (i == 30) {
+                bad << path; // listed, but no longer on the disk
+            } else {
+                QVERIFY(QFile::copy(source, path));
+            }
+            entries << path;
+            before[path] = digest(path);
+        }
+        Job job;
+        job.pdfFolder = out;
+        job.window.entries = entries;
+        job.window.opts.output = OutputOption::ChosenFolder;
+        const JobResult result = runJob(job);
+        QCOMPARE(result.end, JobEnd::Finished);
+        QCOMPARE(result.failed, bad);
+        QCOMPARE(job.dialogs.messages, QStringList{"打印/转换结束，以下文件未能完成：\n" + bad.join('\n')});
+        QCOMPARE(int(QDir(out).entryList({"*.pdf"}, QDir::Files).size()), 48 - int(bad.size()));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(digest(it.key()) == it.value(), qPrintable(it.key()));
+        QCOMPARE(int(QDir(folder).entryList(QDir::Files | QDir::Hidden).size()), 48 - 1);
+    }
+
     void presetsInInfoXls()
     {
         const QString info = m_home.filePath("info.xls");
