@@ -24,4 +24,13 @@ inline double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// How far the runs of one measure lie apart: the slowest over the fastest.
+inline double spread(const std::vector<double>& v)
+{
+    if (v.empty())
+        return 0;
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return *lo > 0 ? *hi / *lo : 0;
+}
+
 } // namespace quarrow::bench

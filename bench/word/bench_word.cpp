@@ -2,12 +2,14 @@
 //  - replace against find over the same document, with 1,000 and 10,000 hits (each run:
 //    open, find or replace every hit, save after a replace, close), and how the replace
 //    grows from 1,000 to 10,000 hits;
-//  - the same replace where the keyword is in the header too, so that the hits are changed
-//    one by one: how it grows from 1,000 to 10,000 hits;
+//  - the same replace where the keyword is in the header too (which stays as it is):
+//    replace against find, and how it grows from 1,000 to 10,000 hits;
 //  - a document of 20 body tables and 10,000 cells: a find whose hits lie in tables
 //    against opening and closing the document.
 //
-// Usage: bench_word [repeats, default 3: the median of each measure is reported]
+// Usage: bench_word [repeats, default 5: the median of each measure is reported, with the
+// spread (slowest / fastest) of the runs]. Finds and replaces alternate on fresh copies, so
+// that a busy moment of the machine falls on both alike.
 
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
@@ -29,6 +31,7 @@ using namespace quarrow::office;
 using namespace quarrow::office::uno;
 
 using quarrow::bench::median;
+using quarrow::bench::spread;
 using quarrow::bench::seconds;
 
 namespace {
@@ -88,7 +91,7 @@ void openClose(Office& office, const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int repeats = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    const int repeats = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     QTemporaryDir dir;
     UnoOffice office;
     DocumentBuilder builder(office);
@@ -113,10 +116,13 @@ int main(int argc, char** argv)
             replaces.push_back(seconds([&] { replaceRun(office, copy, QStringLiteral("needle"), QStringLiteral("pin")); }));
         }
         replaceOf[k] = median(replaces);
-        out << QStringLiteral("word %1 hits: find %2 s, replace %3 s, replace/find %4\n")
+        out << QStringLiteral("word %1 hits: find %2 s (spread %3), replace %4 s (spread %5), replace/find %6 "
+                              "(target <= 2)\n")
                    .arg(hits)
                    .arg(median(finds), 0, 'f', 3)
+                   .arg(spread(finds), 0, 'f', 2)
                    .arg(median(replaces), 0, 'f', 3)
+                   .arg(spread(replaces), 0, 'f', 2)
                    .arg(median(replaces) / median(finds), 0, 'f', 2);
         out.flush();
     }
@@ -128,15 +134,30 @@ int main(int argc, char** argv)
         const int hits = hitCounts[k];
         const QString source = dir.filePath(QStringLiteral("header%1.docx").arg(hits));
         writeHits(builder, source, hits, true);
-        std::vector<double> replaces;
+        std::vector<double> finds, replaces;
         for (int r = 0; r < repeats; ++r) {
             const QString copy = dir.filePath(QStringLiteral("hrun%1_%2.docx").arg(hits).arg(r));
+            const QString findCopy = dir.filePath(QStringLiteral("hfind%1_%2.docx").arg(hits).arg(r));
             QFile::copy(source, copy);
+            QFile::copy(source, findCopy);
+            finds.push_back(seconds([&] {
+                if (!findRun(office, findCopy, QStringLiteral("needle")))
+                    throw OfficeError(QStringLiteral("needle not found"));
+            }));
             replaces.push_back(seconds([&] { replaceRun(office, copy, QStringLiteral("needle"), QStringLiteral("pin")); }));
         }
         oneByOne[k] = median(replaces);
+        out << QStringLiteral("word %1 hits, keyword in the header too: find %2 s (spread %3), replace %4 s "
+                              "(spread %5), replace/find %6 (target <= 2)\n")
+                   .arg(hits)
+                   .arg(median(finds), 0, 'f', 3)
+                   .arg(spread(finds), 0, 'f', 2)
+                   .arg(median(replaces), 0, 'f', 3)
+                   .arg(spread(replaces), 0, 'f', 2)
+                   .arg(median(replaces) / median(finds), 0, 'f', 2);
+        out.flush();
     }
-    out << QStringLiteral("word hit by hit (keyword in the header too): 1,000 hits %1 s, 10,000 hits %2 s, "
+    out << QStringLiteral("word keyword in the header too: 1,000 hits %1 s, 10,000 hits %2 s, "
                           "ratio %3 (near-linear: <= 12)\n")
                .arg(oneByOne[0], 0, 'f', 3)
                .arg(oneByOne[1], 0, 'f', 3)

@@ -126,8 +126,8 @@ private Q_SLOTS:
     }
 
     // Bold "Name: " + plain "John": the new text is plain like the text it replaces, both
-    // through the office's replace-all (every hit in the main text) and hit by hit (a hit
-    // in the header too, which stays as it is).
+    // when every hit is in the main text and when the header holds one too, which stays
+    // as it is.
     void replaceTakesFormatOfReplacedText_data()
     {
         QTest::addColumn<QString>("ext");
@@ -167,6 +167,66 @@ private Q_SLOTS:
         QCOMPARE(runs(m_builder->readRichBody(path)), QStringLiteral("*Name: *|Jack|*Jack*| and Jack"));
         if (hitInHeader)
             QCOMPARE(m_builder->readTextDocument(path).header, QStringLiteral("John in the header"));
+    }
+
+    // Hits in the header, footer, a header table, a frame, a text box and a footnote stay
+    // as they were, character for character, while every hit of the body changes with the
+    // formatting of the text it replaces: masked around a replace-all, or hit by hit for a
+    // one-letter keyword.
+    void replaceLeavesOtherTextsAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("word");
+        for (const char* ext : {"doc", "docx"}) {
+            QTest::addRow("%s keyword", ext) << QString::fromLatin1(ext) << QStringLiteral("needle")
+                                             << QStringLiteral("Needle");
+            QTest::addRow("%s other case", ext) << QString::fromLatin1(ext) << QStringLiteral("NEEDLE")
+                                                << QStringLiteral("needle");
+            QTest::addRow("%s one letter", ext) << QString::fromLatin1(ext) << QStringLiteral("ж")
+                                                << QStringLiteral("ж");
+        }
+    }
+
+    void replaceLeavesOtherTextsAsTheyWere()
+    {
+        QFETCH(QString, ext);
+        QFETCH(QString, keyword);
+        QFETCH(QString, word);
+        const QString path = m_dir.filePath(QStringLiteral("others_%1.").arg(QTest::currentDataTag()).replace(' ', '_') + ext);
+        TextDocumentSpec spec;
+        spec.body = {QStringLiteral("first %1 and %1%1 here").arg(word), QStringLiteral("no hit")};
+        spec.richBody = {{0, {{QStringLiteral("Name: "), true}, {word}, {QStringLiteral(" then ")}, {word, true}}}};
+        spec.table = {{QStringLiteral("cell %1").arg(word), QStringLiteral("b")}};
+        spec.header = QStringLiteral("header %1 %1").arg(word);
+        spec.footer = QStringLiteral("footer %1").arg(word);
+        spec.headerTable = QStringLiteral("head table %1").arg(word);
+        spec.textFrame = QStringLiteral("frame %1").arg(word);
+        spec.textBox = QStringLiteral("box %1").arg(word);
+        spec.footnote = QStringLiteral("note %1").arg(word);
+        m_builder->writeTextDocument(path, spec);
+        const TextDocumentContent before = m_builder->readTextDocument(path);
+        QVERIFY2(before.header.contains(word) && before.frames.join('|').contains(word), qPrintable(before.header));
+        {
+            auto office = m_office->startWord();
+            WordDocument& doc = office->open(path);
+            QVERIFY(doc.execute(findOf(keyword, QStringLiteral("pin")), WordReplace::All));
+            doc.save();
+            doc.close();
+            office->quit();
+        }
+        const TextDocumentContent after = m_builder->readTextDocument(path);
+        QCOMPARE(after.header, before.header);
+        QCOMPARE(after.footer, before.footer);
+        QCOMPARE(after.frames, before.frames);
+        QVERIFY2(after.body.contains(QLatin1String("first pin and pinpin here")) && after.body.contains(QLatin1String("cell pin"))
+                     && !after.body.contains(word),
+                 qPrintable(after.body));
+        QStringList runs;
+        for (const auto& p : m_builder->readRichBody(path))
+            for (const auto& r : p.runs)
+                runs << (r.bold ? QLatin1Char('*') + r.text + QLatin1Char('*') : r.text);
+        QVERIFY2(runs.join(QLatin1Char('|')).contains(QLatin1String("|*Name: *|pin then |*pin*|")), qPrintable(runs.join('|')));
     }
 
     // What fields of the main text show is found in find mode, as Word's Find does; a

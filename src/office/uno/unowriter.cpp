@@ -15,6 +15,7 @@
 #include <com/sun/star/text/XFootnotesSupplier.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextField.hpp>
@@ -128,6 +129,19 @@ void replaceKeepingFormat(const Reference<css::text::XTextRange>& hit, const OUS
     first->setString(OUString());
 }
 
+// Two private-use characters set inside a hit that must stay as it is, so that a
+// replace-all passes over it; taken out again by one more replace-all. Inserted after the
+// hit's first character, they take its formatting and touch no character of the text.
+const sal_Unicode kMask[] = {0xE0A7, 0xE0B3};
+
+void maskHit(const Reference<css::text::XTextRange>& hit)
+{
+    Reference<css::text::XText> text = hit->getText();
+    Reference<css::text::XTextCursor> inside = text->createTextCursorByRange(hit->getStart());
+    inside->goRight(1, false);
+    text->insertString(Reference<css::text::XTextRange>(inside.get()), OUString(kMask, 2), false);
+}
+
 } // namespace
 
 UnoWordDocument::UnoWordDocument(std::shared_ptr<UnoSession> session,
@@ -150,20 +164,25 @@ bool UnoWordDocument::execute(const WordFind& find, WordReplace replace)
             m_replaceable.set(m_doc, UNO_QUERY_THROW);
             m_body = Reference<css::text::XTextDocument>(m_doc, UNO_QUERY_THROW)->getText();
         }
-        const Reference<css::util::XSearchDescriptor>& search =
-            m_session->search(DocKind::Text)
-                .prepare(m_replaceable,
-                         {{"SearchCaseSensitive", Any(find.matchCase)},
-                          {"SearchWords", Any(find.matchWholeWord)},
-                          {"SearchRegularExpression", Any(false)},
-                          {"SearchSimilarity", Any(false)},
-                          {"SearchStyles", Any(false)}},
-                         toOUString(find.text));
+        const Reference<css::util::XSearchDescriptor>& search = keywordSearch(find);
         // Find mode replaces each keyword by itself: nothing is touched then.
         if (replace == WordReplace::None || find.replacementText == find.text)
             return findInMainText(search, find);
         return replaceInMainText(search, find, replace);
     });
+}
+
+// The office's one search descriptor, set for the keyword (another search may have used it since).
+const Reference<css::util::XSearchDescriptor>& UnoWordDocument::keywordSearch(const WordFind& find)
+{
+    return m_session->search(DocKind::Text)
+        .prepare(m_replaceable,
+                 {{"SearchCaseSensitive", Any(find.matchCase)},
+                  {"SearchWords", Any(find.matchWholeWord)},
+                  {"SearchRegularExpression", Any(false)},
+                  {"SearchSimilarity", Any(false)},
+                  {"SearchStyles", Any(false)}},
+                 toOUString(find.text));
 }
 
 bool UnoWordDocument::findInMainText(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find)
@@ -210,6 +229,12 @@ bool UnoWordDocument::replaceInMainText(const Reference<css::util::XSearchDescri
         return m_replaceable->replaceAll(search) > 0;
     }
     ControllersLocked locked(m_doc);
+    if (replace == WordReplace::All) {
+        hit.clear();
+        if (const std::optional<bool> replaced = replaceAllButProtected(find, fieldMayHold, keyword, with))
+            return *replaced;
+        hit.set(m_replaceable->findFirst(keywordSearch(find)), UNO_QUERY);
+    }
     bool replaced = false;
     while (hit.is()) {
         // Found before this hit changes: the search goes on behind the old text, so new
@@ -225,6 +250,94 @@ bool UnoWordDocument::replaceInMainText(const Reference<css::util::XSearchDescri
         hit = next;
     }
     return replaced;
+}
+
+// A replace-all that leaves the hits outside the main text and in field results as they
+// are: those are masked first, so that the office's own replace-all, at its own speed and
+// with its formatting rule, passes over them; then the masks go. Changing hit by hit
+// costs a dozen round trips to the office per hit. Nothing (nullopt, the document as it
+// was) where masking cannot be trusted: a one-letter keyword (a mask beside its only
+// letter splits nothing), a document that already holds the mask, a hit the mask did not
+// split.
+std::optional<bool> UnoWordDocument::replaceAllButProtected(const WordFind& find, bool fieldMayHold,
+                                                            const QString& keyword, const OUString& with)
+{
+    const OUString mask(kMask, 2);
+    if (keyword.size() < 2 || find.text.contains(QChar(kMask[0])) || find.text.contains(QChar(kMask[1])))
+        return std::nullopt;
+    ReusedSearch& reused = m_session->search(DocKind::Text);
+    const auto maskSearch = [&] {
+        return reused.prepare(m_replaceable,
+                              {{"SearchCaseSensitive", Any(true)},
+                               {"SearchWords", Any(false)},
+                               {"SearchRegularExpression", Any(false)},
+                               {"SearchSimilarity", Any(false)},
+                               {"SearchStyles", Any(false)}},
+                              mask);
+    };
+    if (m_replaceable->findFirst(maskSearch()).is())
+        return std::nullopt;
+    const auto unmask = [&] {
+        const Reference<css::util::XSearchDescriptor>& search = maskSearch();
+        reused.setReplacement(OUString());
+        m_replaceable->replaceAll(search);
+    };
+    const Reference<css::util::XSearchDescriptor>& search = keywordSearch(find);
+    if (forEachProtectedHit(search, fieldMayHold, keyword, true) == 0)
+        return std::nullopt; // nothing to protect after all: the old way finds that out
+    if (forEachProtectedHit(search, fieldMayHold, keyword, false) > 0) {
+        unmask();
+        return std::nullopt;
+    }
+    reused.setReplacement(with);
+    const bool replaced = m_replaceable->replaceAll(search) > 0;
+    unmask();
+    return replaced;
+}
+
+// Counts (and masks, when asked) the hits a replace leaves alone: the office's search from
+// the end of the body goes on outside it (headers, footers, frames, notes), where every
+// hit lies before those of the body; hits in a field's result are looked for from the
+// start of the field's paragraph to the field's end.
+int UnoWordDocument::forEachProtectedHit(const Reference<css::util::XSearchDescriptor>& search, bool fieldMayHold,
+                                         const QString& keyword, bool mask)
+{
+    int count = 0;
+    Reference<css::text::XTextRange> hit(m_replaceable->findNext(m_body->getEnd(), search), UNO_QUERY);
+    while (hit.is() && !inMainText(hit)) {
+        ++count;
+        if (mask)
+            maskHit(hit);
+        hit.set(m_replaceable->findNext(hit, search), UNO_QUERY);
+    }
+    if (!fieldMayHold)
+        return count;
+    for (const Field& f : *m_fields) {
+        if (!f.resultIsText || !folded(f.shown).contains(keyword))
+            continue;
+        Reference<css::text::XText> text = f.anchor->getText();
+        Reference<css::text::XTextRangeCompare> compare(text, UNO_QUERY_THROW);
+        Reference<css::text::XParagraphCursor> from(text->createTextCursorByRange(f.anchor->getStart()),
+                                                    UNO_QUERY_THROW);
+        from->gotoStartOfParagraph(false);
+        hit.set(m_replaceable->findNext(from, search), UNO_QUERY);
+        while (hit.is()) {
+            try {
+                if (compare->compareRegionStarts(hit, f.anchor->getEnd()) <= 0)
+                    break; // from the field's end on
+                // overlapping: each starts before the other ends
+                if (compare->compareRegionStarts(f.anchor, hit->getEnd()) > 0) {
+                    ++count;
+                    if (mask)
+                        maskHit(hit);
+                }
+            } catch (const css::lang::IllegalArgumentException&) {
+                break; // in another text than the field
+            }
+            hit.set(m_replaceable->findNext(hit, search), UNO_QUERY);
+        }
+    }
+    return count;
 }
 
 bool UnoWordDocument::inMainText(const Reference<css::text::XTextRange>& range)

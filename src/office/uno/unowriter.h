@@ -41,9 +41,14 @@ public:
     void dropParked();
 
 private:
+    const Reference<css::util::XSearchDescriptor>& keywordSearch(const WordFind& find);
     bool findInMainText(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find);
     bool replaceInMainText(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find,
                            WordReplace replace);
+    std::optional<bool> replaceAllButProtected(const WordFind& find, bool fieldMayHold, const QString& keyword,
+                                               const OUString& with);
+    int forEachProtectedHit(const Reference<css::util::XSearchDescriptor>& search, bool fieldMayHold,
+                            const QString& keyword, bool mask);
     bool inMainText(const Reference<css::text::XTextRange>& range);
     bool tableInMainText(const Reference<css::text::XTextTable>& table);
     bool inFieldResult(const Reference<css::text::XTextRange>& hit, const QString& foldedText);
