@@ -9,6 +9,7 @@
 #include "engine/officepool.h"
 #include "index/indexstore.h"
 #include "office/uno/documentbuilder.h"
+#include "officecorpus.h"
 #include "office/uno/unooffice.h"
 
 #include <QCoreApplication>
@@ -70,18 +71,14 @@ int main(int argc, char** argv)
             cells.push_back({r, 2, double(r) * 10.5});
             cells.push_back({r, 3, u("备注 note")});
         }
-        const QString base = dir.path() + "/original.";
-        b.writeWorkbook(base + "xls", {{"Data", cells}, {"More", {{1, 1, u("合计 total")}}}});
-        b.writeWorkbook(base + "xlsx", {{"Data", cells}, {"More", {{1, 1, u("合计 total")}}}});
-        b.writeTextDocument(base + "doc", {.body = paragraphs, .table = {{u("表格"), "cell"}}});
-        b.writeTextDocument(base + "docx", {.body = paragraphs, .table = {{u("表格"), "cell"}}});
+        const std::vector<SheetSpec> sheets{{"Data", cells}, {"More", {{1, 1, u("合计 total")}}}};
         std::vector<SlideSpec> slides;
         for (int i = 0; i < 8; ++i)
             slides.push_back({.title = u("幻灯片 %1").arg(i), .textBox = u("季度报告 Quarterly report %1").arg(i)});
-        b.writePresentation(base + "ppt", slides);
-        b.writePresentation(base + "pptx", slides);
-        for (const char* ext : {"xls", "xlsx", "doc", "docx", "ppt", "pptx"})
-            originals << base + ext;
+        originals = officetest::writeSixFormats(
+            dir.path(), "original", [&](const QString& p) { b.writeWorkbook(p, sheets); },
+            [&](const QString& p) { b.writeTextDocument(p, {.body = paragraphs, .table = {{u("表格"), "cell"}}}); },
+            [&](const QString& p) { b.writePresentation(p, slides); });
     }
     QStringList entries;
     for (int i = 0; i < count; ++i) {

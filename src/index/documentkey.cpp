@@ -1,7 +1,6 @@
 #include "index/documentkey.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "paths/filepath.h"
 
 #include <sys/stat.h>
 
@@ -9,11 +8,13 @@ namespace quarrow::index {
 
 std::optional<DocumentKey> documentKey(const QString& path)
 {
-    const QString real = QFileInfo(path).canonicalFilePath();
+    // The paths library keeps every byte of a name that is not UTF-8: Qt's conversions
+    // would turn such a name into one that cannot be found, or into another file's key.
+    const QString real = paths::canonicalPath(path);
     if (real.isEmpty())
         return std::nullopt;
     struct stat st {};
-    if (::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(paths::encodePath(real).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     DocumentKey key;
     key.realPath = real;

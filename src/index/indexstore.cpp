@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include "paths/filepath.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -42,6 +44,13 @@ public:
     {
         const QByteArray utf8 = s.toUtf8();
         sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    // A document's path as the bytes of its name: a name that is not UTF-8 stays its own
+    // (a valid UTF-8 name is stored as before).
+    void bindPath(int i, const QString& path)
+    {
+        const QByteArray bytes = paths::encodePath(path);
+        sqlite3_bind_text(m_stmt, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
     }
     void bind(int i, const QByteArray& b) { sqlite3_bind_blob(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT); }
     int step() { return sqlite3_step(m_stmt); }
@@ -279,7 +288,7 @@ std::optional<RecordedText> IndexStore::lookup(const DocumentKey& key, TextKind 
             failedLocked(st.prepareResult());
             return std::nullopt;
         }
-        st.bind(1, key.realPath);
+        st.bindPath(1, key.realPath);
         st.bind(2, qint64(kind));
         const int rc = st.step();
         if (rc != SQLITE_ROW) {
@@ -298,14 +307,14 @@ std::optional<RecordedText> IndexStore::lookup(const DocumentKey& key, TextKind 
         text = deserialize(body);
     if (!text || text->kind != kind) {
         Statement del(m_db, "DELETE FROM docs WHERE path = ?1 AND kind = ?2");
-        del.bind(1, key.realPath);
+        del.bindPath(1, key.realPath);
         del.bind(2, qint64(kind));
         del.step();
         return std::nullopt;
     }
     if (m_writable) {
         Statement touch(m_db, "UPDATE docs SET used = ?3 WHERE path = ?1 AND kind = ?2");
-        touch.bind(1, key.realPath);
+        touch.bindPath(1, key.realPath);
         touch.bind(2, qint64(kind));
         touch.bind(3, ++m_useClock);
         const int rc = touch.step();
@@ -329,7 +338,7 @@ void IndexStore::store(const DocumentKey& key, const RecordedText& text)
         failedLocked(st.prepareResult());
         return;
     }
-    st.bind(1, key.realPath);
+    st.bindPath(1, key.realPath);
     st.bind(2, qint64(text.kind));
     st.bind(3, key.size);
     st.bind(4, key.modifiedNs);
@@ -354,7 +363,7 @@ void IndexStore::forget(const QString& realPath)
     if (!m_db)
         return;
     Statement del(m_db, "DELETE FROM docs WHERE path = ?1");
-    del.bind(1, realPath);
+    del.bindPath(1, realPath);
     del.step();
 }
 

@@ -1,48 +1,44 @@
 // Index answers against office answers, keyword by keyword, on documents of all six
-// formats holding what is hardest to record: Word fields in the middle of text and in a
-// table, rows an AutoFilter hides, formulas, dates, percentages, a hidden worksheet, slide
-// number fields. Every answer the index gives for certain must be the office's, and a run
-// answered from the index gives the office's rows.
+// formats:
+//  - generated ones holding what is hardest to record: Word fields in the middle of text
+//    and in a table, rows an AutoFilter hides, formulas, dates, percentages, a hidden
+//    worksheet, slide number fields;
+//  - documents made by people: the office's own templates (letters, faxes, agendas,
+//    reports, presentations, spreadsheet styles) saved in the six formats. A spread of
+//    them by default; QUARROW_INDEX_TEMPLATES=all (or a number) takes more.
+// Every answer the index gives for certain must be the office's, and a run answered
+// from the index gives the office's rows.
 
 #include "engine/indexuse.h"
 #include "engine/jobrun.h"
+#include "enginetesthelpers.h"
 #include "index/indexedoffice.h"
-#include "index/matching.h"
+#include "indexcomparison.h"
+#include "officecorpus.h"
 #include "officetestcase.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-
 using namespace quarrow;
 using namespace quarrow::office::uno;
+using enginetest::t;
 
 namespace {
 
-class Rows : public ResultSink {
-public:
-    void append(const ResultRow& row) override { lines << row.path + "|" + row.keyword + "|" + row.status; }
-    QStringList lines;
-};
-
-KeywordSheet findSheet(const QStringList& keywords)
+// How many templates a run takes: a spread of a few by default.
+int templateCount()
 {
-    KeywordSheet sheet;
-    sheet.setCell(1, 1, QStringLiteral("header"));
-    for (int i = 0; i < keywords.size(); ++i)
-        sheet.setCell(i + 2, 1, keywords.at(i));
-    return sheet;
+    const QByteArray wanted = qgetenv("QUARROW_INDEX_TEMPLATES");
+    if (wanted == "all")
+        return 0;
+    return wanted.isEmpty() ? 6 : std::max(1, wanted.toInt());
 }
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
-index::TextKind kindOf(const QString& path)
+QList<CellValue> cells(const QStringList& keywords)
 {
-    return path.contains(".xls") ? index::TextKind::Excel
-        : path.contains(".doc")  ? index::TextKind::Word
-                                 : index::TextKind::PowerPoint;
+    return QList<CellValue>(keywords.begin(), keywords.end());
 }
 
 } // namespace
@@ -50,28 +46,29 @@ index::TextKind kindOf(const QString& path)
 class TestIndexEquivalence : public officetest::OfficeTestCase {
     Q_OBJECT
 private:
-    QStringList m_docs;
-    QStringList m_keywords;
+    QStringList m_generated;
+    QStringList m_templates;
 
     QString path(const QString& name) const { return m_dir.path() + "/" + name; }
 
-    QStringList run(const QStringList& keywords, index::IndexStore* store, index::IndexCounters* counters = nullptr)
+    QStringList run(const QStringList& docs, const QStringList& keywords, index::IndexStore* store,
+                    index::IndexCounters* counters = nullptr)
     {
-        Rows rows;
-        const KeywordSheet sheet = findSheet(keywords);
+        enginetest::RowList rows;
+        const KeywordSheet sheet = enginetest::findSheet(cells(keywords));
         if (store) {
             index::IndexedOffice indexed(*m_office, *store, engine::runKeywords(sheet, RunMode::Find), counters);
-            engine::runJob(indexed, m_docs, RunMode::Find, sheet, rows);
+            engine::runJob(indexed, docs, RunMode::Find, sheet, rows);
         } else {
-            engine::runJob(*m_office, m_docs, RunMode::Find, sheet, rows);
+            engine::runJob(*m_office, docs, RunMode::Find, sheet, rows);
         }
-        return rows.lines;
+        return rows.lines();
     }
 
     void writeWorkbook(const QString& file)
     {
         SheetSpec filtered{"Filtered", {{1, 1, "state"}, {1, 2, "note"}, {2, 1, "show"}, {2, 2, "visible row"},
-                                        {3, 1, "hide"}, {3, 2, u("filtered secret 过滤")}, {4, 1, "show"},
+                                        {3, 1, "hide"}, {3, 2, t("filtered secret 过滤")}, {4, 1, "show"},
                                         {4, 2, 7.25}, {5, 1, "hide"}, {5, 2, 4242.0}}};
         filtered.filterColumn = 1;
         filtered.filterValue = "show";
@@ -83,125 +80,150 @@ private:
                        {{6, 1}, "=SUM(A1:A2)"},
                        {{7, 1}, "13:45"},
                        {{8, 1}, "=\"text \"&\"joined\""}};
-        m_builder->writeWorkbook(path(file), {filtered, typed, {"Hidden", {{2, 2, u("hidden sheet 隐藏")}}, true}});
+        m_builder->writeWorkbook(file, {filtered, typed, {"Hidden", {{2, 2, t("hidden sheet 隐藏")}}, true}});
     }
 
     void writeText(const QString& file)
     {
         TextDocumentSpec spec;
-        spec.body = {u("plain body 正文"), "Before the table"};
-        spec.table = {{"cell one", u("表格 two")}};
+        spec.body = {t("plain body 正文"), "Before the table"};
+        spec.table = {{"cell one", t("表格 two")}};
         spec.header = "head only";
         spec.richBody = {{0, {{.text = "ab"}, {.text = "Jane Roe", .field = "Author"}, {.text = "cd"}}},
                          {0, {{.text = "file: "}, {.text = "", .field = "FileName"}, {.text = " end"}}},
                          {0, {{.text = "tail text"}}},
                          {0, {{.text = "seen "}, {.text = "unseen words", .hidden = true}, {.text = " again"}}}};
-        m_builder->writeTextDocument(path(file), spec);
+        m_builder->writeTextDocument(file, spec);
     }
 
     void writeSlides(const QString& file)
     {
-        SlideSpec first{.title = u("Title 标题"), .textBox = "box text"};
+        SlideSpec first{.title = t("Title 标题"), .textBox = "box text"};
         first.richText = {{0, {{.text = "Page "}, {.text = "1", .slideNumber = true}, {.text = " of deck"}}}};
-        m_builder->writePresentation(path(file), {first, {.rectangle = u("ＡＢＣ full"), .notes = "notes only"}});
+        m_builder->writePresentation(file, {first, {.rectangle = t("ＡＢＣ full"), .notes = "notes only"}});
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(startOffice());
-        for (const QString ext : {"xls", "xlsx"}) {
-            writeWorkbook("book." + ext);
-            m_docs << path("book." + ext);
-        }
-        for (const QString ext : {"doc", "docx"}) {
-            writeText("fields." + ext);
-            m_docs << path("fields." + ext);
-        }
-        for (const QString ext : {"ppt", "pptx"}) {
-            writeSlides("slides." + ext);
-            m_docs << path("slides." + ext);
-        }
-        m_keywords = QStringList{
+        m_generated = officetest::writeSixFormats(
+            m_dir.path(), "generated", [this](const QString& p) { writeWorkbook(p); },
+            [this](const QString& p) { writeText(p); }, [this](const QString& p) { writeSlides(p); });
+
+        const QStringList all = officetest::officeTemplates();
+        if (all.isEmpty())
+            QSKIP("the office's templates are not installed");
+        const QStringList picked = officetest::sampleTemplates(all, templateCount());
+        QVERIFY(QDir(m_dir.path()).mkdir("templates"));
+        const officetest::Corpus corpus = officetest::convertTemplates(*m_builder, picked, path("templates"));
+        // Every template the office ships is one it can save in its own formats.
+        QVERIFY2(corpus.failures.isEmpty(), qPrintable(corpus.failures.join('\n')));
+        m_templates = corpus.documents;
+        qInfo("templates: %d of %d, %d documents", int(picked.size()), int(all.size()), int(m_templates.size()));
+    }
+
+    void cleanupTestCase() { QCOMPARE(stopOffice(), 0); }
+
+    void generatedDocuments()
+    {
+        const QStringList keywords{
             // Word fields and the text around them
-            "ab", "cd", "abcd", "bJane", "Jane", "jane roe", "Roe", "Roec", "abJane Roecd", "fields", "fields.doc",
-            "file:", "file: fields", " end", "tail", "cell one", u("表格"), "head only", u("正文"), "Before",
-            "unseen", "seen", "seen again", "seen unseen",
+            "ab", "cd", "abcd", "bJane", "Jane", "jane roe", "Roe", "Roec", "abJane Roecd", "generated",
+            "generated.doc", "file:", "file: generated", " end", "tail", "cell one", t("表格"), "head only", t("正文"),
+            "Before", "unseen", "seen", "seen again", "seen unseen",
             // AutoFilter-hidden rows and the hidden sheet
-            "filtered secret", u("过滤"), "secret", "visible row", "show", "hide", "hidden sheet", u("隐藏"),
+            "filtered secret", t("过滤"), "secret", "visible row", "show", "hide", "hidden sheet", t("隐藏"),
             // numbers, formulas, dates, percentages, times
             "7.25", "7,25", "4242", "42", "3", "6", "A1*2", "=A1", "CONCATENATE", "concat", "con", "cat", "SUM",
             "A1:A2", "joined", "text joined", "2024", "01/05/2024", "1/5/2024", "2024-01-05", "05", "45296", "50%",
             "0.5", "50", "13:45", "PM", "1:45",
             // slides
-            "Page", "Page 1", "Page 1 of deck", "<number>", "of deck", u("标题"), "box", u("ＡＢＣ"), "ABC", "notes only",
+            "Page", "Page 1", "Page 1 of deck", "<number>", "of deck", t("标题"), "box", t("ＡＢＣ"), "ABC", "notes only",
             // wildcards, case, width, blanks
-            "a*d", "J?ne", "~*", "*", "?", "PLAIN", u("ｐｌａｉｎ"), " ", "missing", u("不在")};
-    }
-
-    void cleanupTestCase() { QCOMPARE(stopOffice(), 0); }
-
-    void certainAnswersAreOfficeAnswers()
-    {
-        const QStringList office = run(m_keywords, nullptr);
+            "a*d", "J?ne", "~*", "*", "?", "PLAIN", t("ｐｌａｉｎ"), " ", "missing", t("不在")};
+        const QStringList office = run(m_generated, keywords, nullptr);
         QVERIFY(office.size() > 40); // the fixture is searched at all
 
         const QTemporaryDir cache;
         auto store = index::IndexStore::open({cache.path()});
         QVERIFY(store);
         index::IndexCounters first;
-        QCOMPARE(run(m_keywords, store.get(), &first), office); // recorded in the same pass
+        QCOMPARE(run(m_generated, keywords, store.get(), &first), office); // recorded in the same pass
         QCOMPARE(first.recorded.load(), 6);
 
-        QStringList differences;
-        QStringList sure; // keywords every recording settles
-        int certain = 0;
-        std::vector<index::Matcher> matchers;
-        for (const QString& doc : std::as_const(m_docs)) {
-            const auto recorded = store->lookup(*index::documentKey(doc), kindOf(doc));
-            QVERIFY2(recorded, qPrintable(doc));
-            matchers.emplace_back(*recorded);
-        }
-        for (const QString& keyword : std::as_const(m_keywords)) {
-            bool all = true;
-            for (size_t i = 0; i < matchers.size(); ++i) {
-                const QString& doc = m_docs.at(qsizetype(i));
-                const index::Answer a = matchers[i].document(keyword);
-                if (a == index::Answer::Unsure) {
-                    all = false;
-                    continue;
-                }
-                ++certain;
-                const QString row = doc + "|" + keyword + "|";
-                const bool hit = std::any_of(office.begin(), office.end(), [&](const QString& l) { return l.startsWith(row); });
-                if ((a == index::Answer::Yes) != hit)
-                    differences << QFileInfo(doc).fileName() + " / '" + keyword + "': office " + (hit ? "found" : "did not find");
-            }
-            // Find asks the worksheets in order: an unsure sheet before the first hit keeps
-            // the workbook from being answered.
-            for (const index::Matcher& m : matchers)
-                for (int j = 0; j < m.text().sheets.size(); ++j) {
-                    const index::Answer a = m.excelSheet(j, keyword);
-                    if (a == index::Answer::Yes)
-                        break;
-                    all = all && a != index::Answer::Unsure;
-                }
-            if (all)
-                sure << keyword;
-        }
-        QVERIFY2(differences.isEmpty(), qPrintable(differences.join("\n")));
+        const indextest::Comparison c = indextest::compareWithOffice(*store, m_generated, keywords, office);
+        QVERIFY2(c.missing.isEmpty(), qPrintable(c.missing.join('\n')));
+        QVERIFY2(c.differences.isEmpty(), qPrintable(c.differences.join('\n')));
         // The index answers most questions itself, not only the easy ones (numbers and
         // formulas leave many to the office).
-        qInfo("certain answers: %d of %d", certain, int(m_docs.size() * m_keywords.size()));
-        QVERIFY2(certain > int(m_docs.size() * m_keywords.size()) / 2, qPrintable(QString::number(certain)));
+        qInfo("certain answers: %d of %d", c.certain, c.asked);
+        QVERIFY2(c.certain > c.asked / 2, qPrintable(QString::number(c.certain)));
 
         // Answered from the index alone where it is sure, with the office's rows.
         index::IndexCounters second;
-        QCOMPARE(run(sure, store.get(), &second), run(sure, nullptr));
+        QCOMPARE(run(m_generated, c.sure, store.get(), &second), run(m_generated, c.sure, nullptr));
         QCOMPARE(second.answered.load(), 6);
         QCOMPARE(second.opened.load(), 0);
         // Every keyword at once: what the index cannot settle goes to the office.
-        QCOMPARE(run(m_keywords, store.get()), office);
+        QCOMPARE(run(m_generated, keywords, store.get()), office);
+    }
+
+    // Documents made by people, with keywords of every kind and words they really hold.
+    void templateDocuments()
+    {
+        QVERIFY(!m_templates.isEmpty());
+        const QStringList kinds{
+            // case and width
+            "the", "THE", "The", t("ｔｈｅ"), t("ＴＨＥ"), "name", "Name", "NAME", "date", "Title", "page", "fax", "Agenda",
+            "click", "Subject", "Company", "Street", "Phone", "Dear", "Meeting", "Report", "Sincerely", "Total",
+            // blanks
+            " ", "  ", " the ", "Click to", "to add", "of the", t("\u00a0"), "\t",
+            // wildcards
+            "*", "?", "a*e", "t?e", "~*", "~?", "N*e", "*:", "??????????", "Da?e", "~~",
+            // numbers
+            "0", "1", "2", "10", "12", "100", "2024", "1.5", "50%", "1,000", "-", ":", "/", ".", "(", ")", "<", ">",
+            // Chinese, and what no template holds
+            t("中文"), t("标题"), t("日期"), t("报告"), "qzxjv", t("不在")};
+        QStringList office = run(m_templates, kinds, nullptr);
+
+        const QTemporaryDir cache;
+        auto store = index::IndexStore::open({cache.path()});
+        QVERIFY(store);
+        index::IndexCounters first;
+        QCOMPARE(run(m_templates, kinds, store.get(), &first), office); // recorded in the same pass
+        // What the office cannot read back one way only (Word paragraphs whose fields read
+        // differently by portions) is not recorded: those documents go to the office.
+        const QStringList unrecorded = indextest::compareWithOffice(*store, m_templates, {}, office).missing;
+        qInfo("not recorded: %d of %d", int(unrecorded.size()), int(m_templates.size()));
+        QCOMPARE(first.recorded.load(), int(m_templates.size() - unrecorded.size()));
+        QVERIFY2(unrecorded.size() <= m_templates.size() / 4, qPrintable(unrecorded.join('\n')));
+
+        // Words the documents really hold, in other case, width and with wildcards.
+        const QStringList real = indextest::wordsOf(*store, m_templates, 2 * int(m_templates.size()) + 20);
+        QVERIFY(real.size() >= m_templates.size() / 2);
+        const QStringList keywords = kinds + real;
+        office = run(m_templates, keywords, nullptr);
+        QVERIFY(office.size() > m_templates.size()); // found at all
+
+        index::IndexCounters second;
+        const QStringList indexed = run(m_templates, keywords, store.get(), &second);
+        const indextest::Comparison c = indextest::compareWithOffice(*store, m_templates, keywords, office);
+        qInfo("documents: %d, keywords: %d (%d from the documents), certain answers: %d of %d, differences: %d, "
+              "documents answered from the index: %d, opened: %d",
+              int(m_templates.size()), int(keywords.size()), int(real.size()), c.certain, c.asked,
+              int(c.differences.size()), second.answered.load(), second.opened.load());
+        QCOMPARE(c.missing, unrecorded);
+        QVERIFY2(c.differences.isEmpty(), qPrintable(c.differences.join('\n')));
+        QCOMPARE(indexed, office);
+        QVERIFY2(c.certain > c.asked / 2, qPrintable(QString::number(c.certain)));
+
+        // The keywords the index settles are answered without the office.
+        if (!c.sure.isEmpty()) {
+            index::IndexCounters third;
+            QCOMPARE(run(m_templates, c.sure, store.get(), &third), run(m_templates, c.sure, nullptr));
+            QCOMPARE(third.opened.load(), int(unrecorded.size()));
+        }
     }
 };
 

@@ -3,9 +3,13 @@
 
 #include "engine/indexuse.h"
 #include "engine/jobrun.h"
+#include "enginetesthelpers.h"
 #include "index/indexedoffice.h"
 #include "index/matching.h"
+#include "indexcomparison.h"
+#include "officecorpus.h"
 #include "officetestcase.h"
+#include "paths/filepath.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,33 +17,27 @@
 
 #include <algorithm>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quarrow;
 using namespace quarrow::office::uno;
+using enginetest::t;
 
 namespace {
 
-class Rows : public ResultSink {
-public:
-    void append(const ResultRow& row) override { lines << row.path + "|" + row.keyword + "|" + row.status; }
-    QStringList lines;
-};
-
 KeywordSheet sheetOf(const QStringList& keywords, bool replace = false)
 {
-    KeywordSheet sheet;
-    sheet.setCell(1, 1, QStringLiteral("header"));
-    for (int i = 0; i < keywords.size(); ++i) {
-        sheet.setCell(i + 2, 1, keywords.at(i));
-        if (replace)
-            sheet.setCell(i + 2, 2, QStringLiteral("new"));
-    }
-    return sheet;
+    if (!replace)
+        return enginetest::findSheet(QList<CellValue>(keywords.begin(), keywords.end()));
+    QList<std::pair<CellValue, CellValue>> pairs;
+    for (const QString& keyword : keywords)
+        pairs.append({keyword, QStringLiteral("new")});
+    return enginetest::replaceSheet(pairs);
 }
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 QByteArray digest(const QString& path)
 {
@@ -60,24 +58,24 @@ private:
 
     void writeWorkbook(const QString& file, const QString& extra)
     {
-        m_builder->writeWorkbook(path(file), {{"One", {{1, 1, "Hello World"}, {2, 1, u("中华人民共和国")},
-                                                       {3, 2, "a*b"}, {4, 1, u("ＡＢＣ全角")}, {5, 1, "x ~ y"},
-                                                       {6, 1, 12.5}, {7, 1, u("Straße")}, {8, 3, extra}}},
-                                               {"Hidden", {{2, 2, u("only here 第二")}}, true}});
+        m_builder->writeWorkbook(path(file), {{"One", {{1, 1, "Hello World"}, {2, 1, t("中华人民共和国")},
+                                                       {3, 2, "a*b"}, {4, 1, t("ＡＢＣ全角")}, {5, 1, "x ~ y"},
+                                                       {6, 1, 12.5}, {7, 1, t("Straße")}, {8, 3, extra}}},
+                                               {"Hidden", {{2, 2, t("only here 第二")}}, true}});
     }
     void writeText(const QString& file, const QString& extra)
     {
-        m_builder->writeTextDocument(path(file), {.body = {u("Hello World 中文"), u("ＦＵＬＬ width"), "12.5 kg",
-                                                           u("Straße"), extra},
+        m_builder->writeTextDocument(path(file), {.body = {t("Hello World 中文"), t("ＦＵＬＬ width"), "12.5 kg",
+                                                           t("Straße"), extra},
                                                   .header = "head only",
                                                   .textBox = "box only",
-                                                  .table = {{"cell text", u("表格")}},
+                                                  .table = {{"cell text", t("表格")}},
                                                   .footnote = "note only"});
     }
     void writeSlides(const QString& file, const QString& extra)
     {
-        m_builder->writePresentation(path(file), {{.title = "Title ABC", .textBox = u("中文 box")},
-                                                  {.rectangle = u("ＡＢＣ full"), .groupText = "group only",
+        m_builder->writePresentation(path(file), {{.title = "Title ABC", .textBox = t("中文 box")},
+                                                  {.rectangle = t("ＡＢＣ full"), .groupText = "group only",
                                                    .tableText = "table only", .notes = "notes only"},
                                                   {.textBox = extra}});
     }
@@ -85,17 +83,23 @@ private:
     QStringList run(const QStringList& keywords, index::IndexStore* store, bool replace = false,
                     index::IndexCounters* counters = nullptr)
     {
-        Rows rows;
+        return runOn(m_docs, keywords, store, replace, counters);
+    }
+
+    QStringList runOn(const QStringList& docs, const QStringList& keywords, index::IndexStore* store,
+                      bool replace = false, index::IndexCounters* counters = nullptr)
+    {
+        enginetest::RowList rows;
         const KeywordSheet sheet = sheetOf(keywords, replace);
         const RunMode mode = replace ? RunMode::Replace : RunMode::Find;
         if (counters && store) {
             // Counted through the office stand-in directly, made as the run makes it.
             index::IndexedOffice indexed(*m_office, *store, engine::runKeywords(sheet, mode), counters);
-            engine::runJob(indexed, m_docs, mode, sheet, rows);
+            engine::runJob(indexed, docs, mode, sheet, rows);
         } else {
-            engine::runJob(*m_office, m_docs, mode, sheet, rows, {}, nullptr, {}, store);
+            engine::runJob(*m_office, docs, mode, sheet, rows, {}, nullptr, {}, store);
         }
-        return rows.lines;
+        return rows.lines();
     }
 
 private Q_SLOTS:
@@ -111,11 +115,11 @@ private Q_SLOTS:
         writeSlides("slides.pptx", "extra");
         m_docs = QStringList{path("book.xls"), path("book.xlsx"), path("text.doc"), path("text.docx"),
                              path("slides.ppt"), path("slides.pptx")};
-        m_keywords = QStringList{"hello", "HELLO", "Hello World", "world", u("中华"), u("人民"), u("中文"), u("共和国"),
-                                 "abc", "ABC", u("ＡＢＣ"), u("ａｂｃ"), "full", u("ＦＵＬＬ"), u("全角"),
+        m_keywords = QStringList{"hello", "HELLO", "Hello World", "world", t("中华"), t("人民"), t("中文"), t("共和国"),
+                                 "abc", "ABC", t("ＡＢＣ"), t("ａｂｃ"), "full", t("ＦＵＬＬ"), t("全角"),
                                  "a*b", "a~*b", "h?llo", "*", "~", " ", "x ~ y", "12.5", "12", "kg", "strasse",
-                                 u("Straße"), "head only", "note only", "box only", "group only", "table only",
-                                 "notes only", "cell text", u("表格"), u("第二"), "missing", u("不在"), "extra",
+                                 t("Straße"), "head only", "note only", "box only", "group only", "table only",
+                                 "notes only", "cell text", t("表格"), t("第二"), "missing", t("不在"), "extra",
                                  QString(4000, QLatin1Char('k'))};
     }
 
@@ -133,35 +137,14 @@ private Q_SLOTS:
         QCOMPARE(first.recorded.load(), 6);
 
         // Keyword by keyword: every certain answer of the index is the office's answer.
-        int certain = 0;
-        std::vector<index::Matcher> settled;
-        for (const QString& doc : std::as_const(m_docs)) {
-            const auto kind = doc.contains(".xls") ? index::TextKind::Excel
-                : doc.contains(".doc")             ? index::TextKind::Word
-                                                   : index::TextKind::PowerPoint;
-            const auto recorded = store->lookup(*index::documentKey(doc), kind);
-            QVERIFY2(recorded, qPrintable(doc));
-            const index::Matcher& matcher = settled.emplace_back(*recorded);
-            for (const QString& keyword : std::as_const(m_keywords)) {
-                const index::Answer a = matcher.document(keyword);
-                if (a == index::Answer::Unsure)
-                    continue;
-                ++certain;
-                bool hit = false;
-                for (const QString& line : office)
-                    hit = hit || line.startsWith(doc + "|" + keyword + "|");
-                QVERIFY2((a == index::Answer::Yes) == hit,
-                         qPrintable(doc + " / " + keyword.left(20) + (hit ? ": office found it" : ": office did not")));
-            }
-        }
-        QVERIFY(certain > int(m_docs.size() * m_keywords.size()) / 2);
+        const indextest::Comparison c = indextest::compareWithOffice(*store, m_docs, m_keywords, office);
+        QVERIFY2(c.missing.isEmpty(), qPrintable(c.missing.join('\n')));
+        QVERIFY2(c.differences.isEmpty(), qPrintable(c.differences.join('\n')));
+        QVERIFY(c.certain > c.asked / 2);
 
         // Answered again without the office, with the same rows: the keywords every
         // document's recording settles.
-        QStringList sure;
-        for (const QString& keyword : std::as_const(m_keywords))
-            if (std::all_of(settled.begin(), settled.end(), [&](const auto& m) { return m.document(keyword) != index::Answer::Unsure; }))
-                sure << keyword;
+        const QStringList& sure = c.sure;
         QVERIFY2(sure.size() >= m_keywords.size() / 2, qPrintable(sure.join(", ")));
         index::IndexCounters second;
         QCOMPARE(run(sure, store.get(), false, &second), run(sure, nullptr));
@@ -177,7 +160,7 @@ private Q_SLOTS:
         for (const QString& doc : std::as_const(m_docs))
             before << digest(doc);
         index::IndexCounters counters;
-        QCOMPARE(run({u("无此词"), u("没有")}, store.get(), true, &counters), QStringList());
+        QCOMPARE(run({t("无此词"), t("没有")}, store.get(), true, &counters), QStringList());
         QCOMPARE(counters.answered.load(), 6);
         for (int i = 0; i < m_docs.size(); ++i)
             QCOMPARE(digest(m_docs[i]), before[i]);
@@ -187,26 +170,26 @@ private Q_SLOTS:
     void changedDocumentsGoToTheOffice()
     {
         auto store = index::IndexStore::open({m_cache});
-        const QStringList keywords{"extra", u("改过"), "hello"};
+        const QStringList keywords{"extra", t("改过"), "hello"};
         run(keywords, store.get()); // recorded
 
         struct stat old {};
         QCOMPARE(::stat(QFile::encodeName(path("book.xlsx")).constData(), &old), 0);
-        writeWorkbook("book.xlsx", u("改过"));
+        writeWorkbook("book.xlsx", t("改过"));
         struct timespec times[2] = {{0, UTIME_OMIT}, old.st_mtim};
         QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path("book.xlsx")).constData(), times, 0), 0);
-        writeText("new-text.docx", u("改过"));
+        writeText("new-text.docx", t("改过"));
         QVERIFY(QFile::remove(path("text.docx")));
         QVERIFY(QFile::rename(path("new-text.docx"), path("text.docx")));
         QVERIFY(QFile::rename(path("slides.pptx"), path("moved.pptx")));
-        writeSlides("slides.pptx", u("改过"));
+        writeSlides("slides.pptx", t("改过"));
         QVERIFY(QFile::remove(path("text.doc")));
 
         index::IndexCounters counters;
         const QStringList indexed = run(keywords, store.get(), false, &counters);
         QCOMPARE(indexed, run(keywords, nullptr));
-        QVERIFY(indexed.contains(path("book.xlsx") + "|" + u("改过") + "|" + u("找到")));
-        QVERIFY(indexed.contains(path("slides.pptx") + "|" + u("改过") + "|" + u("找到")));
+        QVERIFY(indexed.contains(path("book.xlsx") + "|" + t("改过") + "|" + t("找到") + "|"));
+        QVERIFY(indexed.contains(path("slides.pptx") + "|" + t("改过") + "|" + t("找到") + "|"));
         QCOMPARE(counters.answered.load(), 2); // book.xls and slides.ppt only
         // Put the fixture back for the other tests.
         writeText("text.doc", "extra");
@@ -214,6 +197,41 @@ private Q_SLOTS:
         writeWorkbook("book.xlsx", "extra");
         QVERIFY(QFile::remove(path("slides.pptx")));
         QVERIFY(QFile::rename(path("moved.pptx"), path("slides.pptx")));
+    }
+
+    // A name that is not UTF-8 is keyed by its bytes: two names Qt shows alike (both
+    // GBK, both two U+FFFD to Qt) are two documents, each answered with its own text.
+    void namesThatAreNotUtf8AreKeyedByTheirBytes()
+    {
+        const QByteArray dir = paths::encodePath(m_dir.path());
+        const QStringList docs{paths::decodePath(dir + "/\xb0\xa1.docx"), paths::decodePath(dir + "/\xb0\xa2.docx")};
+        writeText("raw-a.docx", "alpha");
+        writeText("raw-b.docx", "beta");
+        QCOMPARE(::rename(QFile::encodeName(path("raw-a.docx")).constData(), paths::encodePath(docs[0]).constData()), 0);
+        QCOMPARE(::rename(QFile::encodeName(path("raw-b.docx")).constData(), paths::encodePath(docs[1]).constData()), 0);
+        for (const QString& doc : docs) {
+            const std::optional<index::DocumentKey> key = index::documentKey(doc);
+            QVERIFY(key);
+            QCOMPARE(paths::encodePath(key->realPath), paths::encodePath(doc));
+        }
+
+        const QStringList keywords{"alpha", "beta", "hello"};
+        const QStringList office = runOn(docs, keywords, nullptr);
+        QVERIFY(office.contains(docs[0] + "|alpha|" + kStatusWordFound + "|"));
+        QVERIFY(office.contains(docs[1] + "|beta|" + kStatusWordFound + "|"));
+        QCOMPARE(office.size(), 4); // hello in both
+
+        auto store = index::IndexStore::open({m_cache});
+        QVERIFY(store);
+        index::IndexCounters first;
+        QCOMPARE(runOn(docs, keywords, store.get(), false, &first), office);
+        QCOMPARE(first.recorded.load(), 2);
+        index::IndexCounters second;
+        QCOMPARE(runOn(docs, keywords, store.get(), false, &second), office);
+        QCOMPARE(second.answered.load(), 2);
+        QCOMPARE(second.opened.load(), 0);
+        for (const QString& doc : docs)
+            QCOMPARE(::unlink(paths::encodePath(doc).constData()), 0);
     }
 
     void corruptIndexIsNeverTrusted()
