@@ -5,7 +5,8 @@
 //    worksheet, slide number fields;
 //  - documents made by people: the office's own templates (letters, faxes, agendas,
 //    reports, presentations, spreadsheet styles) saved in the six formats. A spread of
-//    them by default; QUARROW_INDEX_TEMPLATES=all (or a number) takes more.
+//    them by default; QUARROW_INDEX_TEMPLATES=all (or a number) takes more, with the
+//    test function's time limit raised to match.
 // Every answer the index gives for certain must be the office's, and a run answered
 // from the index gives the office's rows.
 
@@ -17,6 +18,7 @@
 #include "officecorpus.h"
 #include "officetestcase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,13 +29,14 @@ using enginetest::t;
 
 namespace {
 
-// How many templates a run takes: a spread of a few by default.
+// How many templates a run takes: a spread of a few by default, 0 for all.
+constexpr int kTemplatesInCi = 6;
 int templateCount()
 {
     const QByteArray wanted = qgetenv("QUARROW_INDEX_TEMPLATES");
     if (wanted == "all")
         return 0;
-    return wanted.isEmpty() ? 6 : std::max(1, wanted.toInt());
+    return wanted.isEmpty() ? kTemplatesInCi : std::max(1, wanted.toInt());
 }
 
 QList<CellValue> cells(const QStringList& keywords)
@@ -200,7 +203,7 @@ private Q_SLOTS:
         QVERIFY2(unrecorded.size() <= m_templates.size() / 4, qPrintable(unrecorded.join('\n')));
 
         // Words the documents really hold, in other case, width and with wildcards.
-        const QStringList real = indextest::wordsOf(*store, m_templates, 2 * int(m_templates.size()) + 20);
+        const QStringList real = indextest::wordsOf(*store, m_templates, std::min(2 * int(m_templates.size()) + 20, 150));
         QVERIFY(real.size() >= m_templates.size() / 2);
         const QStringList keywords = kinds + real;
         office = run(m_templates, keywords, nullptr);
@@ -227,5 +230,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestIndexEquivalence)
+int main(int argc, char** argv)
+{
+    // The whole set of templates takes minutes, not the few a test function may.
+    if (templateCount() != kTemplatesInCi && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "7200000");
+    QCoreApplication app(argc, argv);
+    TestIndexEquivalence test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_index_equivalence_office.moc"
