@@ -2,6 +2,7 @@
 
 #include "cli/cliargs.h"
 #include "cli/clirun.h"
+#include "cli/filelist.h"
 #include "office/officethread.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
@@ -136,6 +137,9 @@ QString printUsageText()
         "\n"
         "Converts every Excel, Word and PowerPoint document under the PATHs (files, or\n"
         "folders searched as 'find' does) into PDF, or prints them.\n"
+        "  --files-from FILE   read more PATHs from FILE, one per line (\"-\": standard\n"
+        "                      input); they follow the PATHs given\n"
+        "  -0, --null          the --files-from list is NUL-separated\n"
         "\n"
         "convert output:\n"
         "  (default)           one PDF beside each document\n"
@@ -171,6 +175,10 @@ ParsedPrintCommand parsePrintCommand(const QStringList& args)
     bool onlyPaths = false;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
+        if (!onlyPaths && (a == QLatin1String("-0") || a == QLatin1String("--null"))) {
+            c.nulSeparated = true;
+            continue;
+        }
         if (onlyPaths || !a.startsWith(QLatin1String("--"))) {
             c.paths << a;
             continue;
@@ -186,6 +194,9 @@ ParsedPrintCommand parsePrintCommand(const QStringList& args)
             onlyPaths = true;
         } else if (a == QLatin1String("--help")) {
             c.help = true;
+        } else if (a == QLatin1String("--files-from")) {
+            if (!value(&c.filesFrom) || c.filesFrom.isEmpty())
+                return fail(QCoreApplication::translate("quarrow", "--files-from needs a file (or - for standard input)"));
         } else if (a == QLatin1String("--fit-width")) {
             o.fitWide = true;
         } else if (a == QLatin1String("--fit-height")) {
@@ -237,12 +248,15 @@ ParsedPrintCommand parsePrintCommand(const QStringList& args)
     }
     if (!c.outFolder.isEmpty() && !c.mergeFile.isEmpty())
         return fail(QCoreApplication::translate("quarrow", "--out and --merge exclude each other"));
-    if (c.paths.isEmpty() && !c.help)
+    if (c.nulSeparated && c.filesFrom.isEmpty())
+        return fail(QCoreApplication::translate("quarrow", "-0 belongs to --files-from"));
+    if (c.paths.isEmpty() && c.filesFrom.isEmpty() && !c.help)
         return fail(QCoreApplication::translate("quarrow", "no files or folders given"));
     return {c, {}};
 }
 
-int runPrintCommand(const QStringList& args, office::Office& office, QTextStream& out, QTextStream& err)
+int runPrintCommand(const QStringList& args, office::Office& office, QIODevice* standardInput, QTextStream& out,
+                    QTextStream& err)
 {
     const ParsedPrintCommand parsed = parsePrintCommand(args);
     if (!parsed.command) {
@@ -281,8 +295,21 @@ int runPrintCommand(const QStringList& args, office::Office& office, QTextStream
         }
     }
 
+    QStringList pathsGiven = c.paths;
+    if (!c.filesFrom.isEmpty()) {
+        FileList list;
+        QString error;
+        if (!readNamedFileList(c.filesFrom, c.nulSeparated, standardInput, list, &error)) {
+            err << programName() << ": "
+                << QCoreApplication::translate("quarrow", "cannot read the file list %1: %2").arg(paths::escapedPath(c.filesFrom), error)
+                << '\n';
+            err.flush();
+            return 2;
+        }
+        pathsGiven << list.paths;
+    }
     QStringList skipped;
-    const QStringList entries = expandPaths(c.paths, &skipped);
+    const QStringList entries = expandPaths(pathsGiven, &skipped);
     for (const QString& path : std::as_const(skipped))
         err << programName() << ": "
             << QCoreApplication::translate("quarrow", "skipping %1: not an Excel, Word or PowerPoint file name").arg(paths::escapedPath(path))

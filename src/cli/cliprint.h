@@ -15,6 +15,8 @@ namespace quarrow::office {
 class Office;
 }
 
+class QIODevice;
+
 namespace quarrow::cli {
 
 struct PrintCommand {
@@ -23,6 +25,8 @@ struct PrintCommand {
     QString outFolder;           // --out DIR
     QString mergeFile;           // --merge FILE
     QStringList paths;
+    QString filesFrom;           // --files-from FILE ("-": standard input)
+    bool nulSeparated = false;   // -0
     bool help = false;
 };
 
@@ -41,7 +45,8 @@ QString printUsageText();
 
 // Runs the command: one line per document with its outcome on `out`, a summary at the
 // end; problems on `err`. Returns 0 when every document came out, 1 when any did not,
-// 2 on a usage error.
-int runPrintCommand(const QStringList& args, office::Office& office, QTextStream& out, QTextStream& err);
+// 2 on a usage error. standardInput serves "--files-from -" (the process's own when null).
+int runPrintCommand(const QStringList& args, office::Office& office, QIODevice* standardInput, QTextStream& out,
+                    QTextStream& err);
 
 } // namespace quarrow::cli

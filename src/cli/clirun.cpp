@@ -16,14 +16,7 @@
 #include "platform/programsettings.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quarrow::cli {
 
@@ -91,7 +84,7 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
     if (!args.isEmpty() && isBackupCommand(args.first()))
         return runBackupCommand(args, environment.backups, out, err);
     if (!args.isEmpty() && isPrintCommand(args.first()))
-        return runPrintCommand(args, office, out, err);
+        return runPrintCommand(args, office, environment.standardInput, out, err);
     if (!args.isEmpty() && args.first() == QStringLiteral("index"))
         return runIndexCommand(args.mid(1), office, out, err);
     const ParsedArguments parsed = parseArguments(args);
@@ -116,28 +109,7 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
     if (!options.filesFrom.isEmpty()) {
         FileList list;
         QString error;
-        bool read = false;
-        if (options.filesFrom == QStringLiteral("-")) {
-            QFile standardInput;
-            QIODevice* input = environment.standardInput;
-            if (!input && standardInput.open(stdin, QIODevice::ReadOnly))
-                input = &standardInput;
-            read = input && readFileList(*input, options.nulSeparated, list, &error);
-            if (!input)
-                error = QCoreApplication::translate("quarrow", "standard input is closed");
-        } else {
-            // The list's own name may be any bytes as well.
-            QFile file;
-            const int fd = ::open(::quarrow::paths::encodePath(options.filesFrom).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                error = QString::fromLocal8Bit(std::strerror(errno));
-            } else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-                error = file.errorString();
-                ::close(fd);
-            } else {
-                read = readFileList(file, options.nulSeparated, list, &error);
-            }
-        }
+        const bool read = readNamedFileList(options.filesFrom, options.nulSeparated, environment.standardInput, list, &error);
         if (!read) {
             err << programName() << ": "
                 << QCoreApplication::translate("quarrow", "cannot read the file list %1: %2")

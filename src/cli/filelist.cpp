@@ -2,7 +2,14 @@
 
 #include "paths/filepath.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileDevice>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quarrow::cli {
 
@@ -39,6 +46,36 @@ bool readFileList(QIODevice& device, bool nulSeparated, FileList& list, QString*
     }
     list = parseFileList(data, nulSeparated);
     return true;
+}
+
+bool readNamedFileList(const QString& name, bool nulSeparated, QIODevice* standardInput, FileList& list,
+                       QString* error)
+{
+    if (name == QStringLiteral("-")) {
+        QFile processInput;
+        if (!standardInput && processInput.open(stdin, QIODevice::ReadOnly))
+            standardInput = &processInput;
+        if (!standardInput) {
+            if (error)
+                *error = QCoreApplication::translate("quarrow", "standard input is closed");
+            return false;
+        }
+        return readFileList(*standardInput, nulSeparated, list, error);
+    }
+    QFile file;
+    const int fd = ::open(paths::encodePath(name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (error)
+            *error = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    return readFileList(file, nulSeparated, list, error);
 }
 
 } // namespace quarrow::cli

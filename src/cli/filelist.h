@@ -22,4 +22,9 @@ FileList parseFileList(const QByteArray& data, bool nulSeparated);
 // reason when it cannot be read.
 bool readFileList(QIODevice& device, bool nulSeparated, FileList& list, QString* error);
 
+// The list named on the command line: a file (its name may be any bytes), or "-" for
+// standardInput (the process's own standard input when null).
+bool readNamedFileList(const QString& name, bool nulSeparated, QIODevice* standardInput, FileList& list,
+                       QString* error);
+
 } // namespace quarrow::cli

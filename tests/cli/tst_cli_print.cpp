@@ -168,10 +168,25 @@ private Q_SLOTS:
                  qPrintable(run.out));
         QVERIFY(run.out.endsWith("2 documents: 1 converted, 1 failed\n"));
 
+        // The same documents from a NUL-separated list, as find -print0 writes it: the
+        // list's order is the job's order.
+        QFile list(dir.filePath("list"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write((dir.filePath("ok.xlsx") + '\0' + dir.filePath("broken.docx") + '\0').toUtf8());
+        list.close();
+        QDir().mkpath(dir.filePath("out"));
+        const Run listed = runCli({"convert", "--out", dir.filePath("out"), "--files-from", list.fileName(), "-0"});
+        QCOMPARE(listed.status, 1);
+        QVERIFY2(listed.out.startsWith("OK\t" + dir.filePath("ok.xlsx") + "\t" + dir.filePath("out/ok.pdf") + "\nFAILED\t"
+                                       + dir.filePath("broken.docx") + "\n"),
+                 qPrintable(listed.out));
+
         for (const QStringList& args : {QStringList{"convert"}, QStringList{"convert", "--sheets", "x", "a.doc"},
                                         QStringList{"convert", "--out", dir.filePath("none"), "a.doc"},
                                         QStringList{"print", "--merge", "m.pdf", "a.doc"},
-                                        QStringList{"convert", "--orientation", "up", "a.doc"}}) {
+                                        QStringList{"convert", "--orientation", "up", "a.doc"},
+                                        QStringList{"convert", "-0", "a.doc"},
+                                        QStringList{"convert", "--files-from", dir.filePath("no-list")}}) {
             const Run usage = runCli(args);
             QVERIFY2(usage.status == 2, qPrintable(args.join(' ') + ": " + usage.err));
             QVERIFY(usage.err.startsWith("quarrow-cli: "));
