@@ -87,8 +87,10 @@ Comparison compareWithOffice(index::IndexStore& store, const QStringList& docume
         for (const QString& keyword : keywords) {
             ++c.asked;
             const index::Answer a = m.document(keyword);
-            if (a == index::Answer::Unsure)
+            if (a == index::Answer::Unsure) {
+                ++c.unsure[keyword];
                 continue;
+            }
             ++c.certain;
             const bool hit = officeFound(officeLines, doc, keyword);
             if ((a == index::Answer::Yes) != hit)
@@ -100,6 +102,18 @@ Comparison compareWithOffice(index::IndexStore& store, const QStringList& docume
         if (std::all_of(matchers.begin(), matchers.end(), [&](const index::Matcher& m) { return settled(m, keyword); }))
             c.sure << keyword;
     return c;
+}
+
+QStringList Comparison::mostUnsure(int count) const
+{
+    QList<std::pair<int, QString>> byCount;
+    for (auto it = unsure.cbegin(); it != unsure.cend(); ++it)
+        byCount.append({-it.value(), it.key()});
+    std::sort(byCount.begin(), byCount.end());
+    QStringList top;
+    for (const auto& [negative, keyword] : byCount.mid(0, count))
+        top << QStringLiteral("'%1' (%2)").arg(keyword.left(30)).arg(-negative);
+    return top;
 }
 
 QStringList wordsOf(index::IndexStore& store, const QStringList& documents, int count)

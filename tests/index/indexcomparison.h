@@ -6,6 +6,7 @@
 #include "index/indexstore.h"
 #include "index/matching.h"
 
+#include <QMap>
 #include <QStringList>
 
 namespace quarrow::indextest {
@@ -19,6 +20,10 @@ struct Comparison {
     QStringList differences; // "document / 'keyword': office found it" and the like
     QStringList sure;        // keywords every recording settles for a find run
     QStringList missing;     // documents with no fresh recording
+    QMap<QString, int> unsure; // keyword -> documents that leave it to the office
+
+    // The keywords most often left to the office, "keyword (documents)".
+    QStringList mostUnsure(int count) const;
 };
 
 // officeLines: the rows of a find run without the index, "path|keyword|status|…".

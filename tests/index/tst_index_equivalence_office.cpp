@@ -158,6 +158,7 @@ private Q_SLOTS:
         const indextest::Comparison c = indextest::compareWithOffice(*store, m_generated, keywords, office);
         QVERIFY2(c.missing.isEmpty(), qPrintable(c.missing.join('\n')));
         QVERIFY2(c.differences.isEmpty(), qPrintable(c.differences.join('\n')));
+        qInfo("left to the office most: %s", qPrintable(c.mostUnsure(8).join(", ")));
         // The index answers most questions itself, not only the easy ones (numbers and
         // formulas leave many to the office).
         qInfo("certain answers: %d of %d", c.certain, c.asked);
@@ -216,6 +217,7 @@ private Q_SLOTS:
               "documents answered from the index: %d, opened: %d",
               int(m_templates.size()), int(keywords.size()), int(real.size()), c.certain, c.asked,
               int(c.differences.size()), second.answered.load(), second.opened.load());
+        qInfo("left to the office most: %s", qPrintable(c.mostUnsure(12).join(", ")));
         QCOMPARE(c.missing, unrecorded);
         QVERIFY2(c.differences.isEmpty(), qPrintable(c.differences.join('\n')));
         QCOMPARE(indexed, office);
