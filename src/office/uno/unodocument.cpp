@@ -122,12 +122,13 @@ void UnoDocumentBase::printWith(const Sequence<css::beans::PropertyValue>& optio
             p.Value >>= actual;
     if (actual != wanted)
         throw OfficeError(QCoreApplication::translate("quarrow", "the printer %1 could not be chosen").arg(toQString(wanted)));
-    Sequence<css::beans::PropertyValue> all(options.getLength() + 2);
+    // The print system names the job after the file name the office knows for the
+    // document (a "JobName" given here is overridden by the office): a workbook read
+    // from its bytes without a name prints as "private:stream".
+    Sequence<css::beans::PropertyValue> all(options.getLength() + 1);
     for (sal_Int32 i = 0; i < options.getLength(); ++i)
         all[i] = options[i];
     all[options.getLength()] = prop("Wait", Any(true));
-    // A document read from its bytes has no name of its own: the job takes the file's.
-    all[options.getLength() + 1] = prop("JobName", Any(toOUString(paths::displayPath(m_path.mid(m_path.lastIndexOf(QLatin1Char('/')) + 1)))));
     printable->print(all);
 }
 
