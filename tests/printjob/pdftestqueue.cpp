@@ -3,6 +3,7 @@
 #include "processrun.h"
 #include "platform/printers.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <signal.h>
 
 namespace quarrow::test {
 
@@ -27,7 +31,22 @@ ProcessRun quick(const QString& program, const QStringList& arguments)
 
 } // namespace
 
-PdfTestQueue::PdfTestQueue(QString name) : m_name(std::move(name)) {}
+// Named after the process: test runs of several build folders on one machine each get
+// their own queue and folder, and never remove one another's queue mid-job.
+PdfTestQueue::PdfTestQueue(const QString& name)
+    : m_name(name + QLatin1Char('_') + QString::number(QCoreApplication::applicationPid()))
+{
+    // Queues of earlier runs that ended without removing theirs.
+    const QString prefix = name + QLatin1Char('_');
+    for (const QString& queue : platform::installedPrinters()) {
+        if (!queue.startsWith(prefix))
+            continue;
+        bool number = false;
+        const qint64 pid = queue.mid(prefix.size()).toLongLong(&number);
+        if (number && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            quick(QStringLiteral(QUARROW_PDFQUEUE_SCRIPT), {QStringLiteral("--remove"), queue});
+    }
+}
 
 QString PdfTestQueue::setUp()
 {

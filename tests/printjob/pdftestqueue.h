@@ -13,7 +13,8 @@ namespace quarrow::test {
 
 class PdfTestQueue {
 public:
-    explicit PdfTestQueue(QString name);
+    // The queue is `name` followed by "_" and the process id.
+    explicit PdfTestQueue(const QString& name);
     ~PdfTestQueue();
     PdfTestQueue(const PdfTestQueue&) = delete;
     PdfTestQueue& operator=(const PdfTestQueue&) = delete;
