@@ -1,7 +1,8 @@
 // Hostile and vanishing input in a find and in a replace run, with a real office under a
-// short time limit and a memory ceiling: every entry gets its row with the reason, no
-// call outlasts the limit, nothing is left beside the documents, the office does not keep
-// what a bomb made it take, and the next document is still searched.
+// short time limit and a memory ceiling, and an office killed in the middle of a load:
+// every entry gets its row with the reason, no call outlasts the limit, nothing is left
+// beside the documents, the office does not keep what a bomb made it take, and the next
+// document is still searched.
 
 #include "enginetesthelpers.h"
 #include "engine/jobrun.h"
@@ -15,6 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +44,15 @@ const QByteArray kDocumentTail = "</w:body></w:document>";
 QByteArray paragraph(const QByteArray& text)
 {
     return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+// Resident memory of a process, from any thread.
+qint64 residentBytes(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
 }
 
 QStringList listing(const QString& dir)
@@ -99,6 +113,8 @@ private Q_SLOTS:
         QTest::newRow("deleted after listing") << "deleted" << QList<OfficeReason>{OfficeReason::NoSuchFile};
         QTest::newRow("swapped for a pipe after listing") << "swapped" << QList<OfficeReason>{OfficeReason::NotAFile};
         QTest::newRow("empty file") << "empty" << QList<OfficeReason>{OfficeReason::EmptyFile};
+        // killed from outside once the load of a large document has started
+        QTest::newRow("office crashes while loading") << "crash" << QList<OfficeReason>{OfficeReason::OfficeStopped};
     }
 
     void hostileEntries()
@@ -108,7 +124,7 @@ private Q_SLOTS:
         for (const RunMode mode : {RunMode::Find, RunMode::Replace}) {
             const QString folder = m_dir.filePath(QStringLiteral("%1-%2").arg(kind, mode == RunMode::Find ? "find" : "replace").remove(' '));
             QVERIFY(QDir().mkpath(folder));
-            const QString path = folder + QStringLiteral("/x.doc") + (kind.contains(QLatin1String("bomb")) || kind == QLatin1String("deep tables") ? "x" : "");
+            const QString path = folder + QStringLiteral("/x.doc") + (kind.contains(QLatin1String("bomb")) || kind == QLatin1String("deep tables") || kind == QLatin1String("crash") ? "x" : "");
             const QString good = folder + QStringLiteral("/good.docx");
             QVERIFY(QFile::copy(m_good, good));
             if (kind == QLatin1String("zip bomb")) {
@@ -134,12 +150,31 @@ private Q_SLOTS:
                 QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
             } else if (kind == QLatin1String("folder")) {
                 QVERIFY(QDir().mkpath(path));
+            } else if (kind == QLatin1String("crash")) {
+                // about 40 MB of paragraphs: seconds to load, far below the memory ceiling
+                QVERIFY(writeDocx(path, {}, {QStringLiteral("word/document.xml"), kDocumentHead, paragraph("text"), 1'000'000, kDocumentTail}));
             } else if (kind == QLatin1String("empty")) {
                 QFile f(path);
                 QVERIFY(f.open(QIODevice::WriteOnly));
             }
             const QStringList before = listing(folder);
 
+            m_office->start();
+            std::atomic<bool> loaded{false};
+            std::atomic<int> killed{0};
+            std::thread killer;
+            if (kind == QLatin1String("crash")) {
+                // The load has started once the office grows by 100 MB over its size at rest.
+                const qint64 pid = m_office->processId();
+                const qint64 rest = m_office->memoryUse();
+                killer = std::thread([&, pid, rest] {
+                    while (!loaded && !killed) {
+                        if (residentBytes(pid) > rest + (qint64(100) << 20))
+                            killed = ::kill(pid_t(pid), SIGKILL) == 0 ? 1 : -1;
+                        std::this_thread::sleep_for(5ms);
+                    }
+                });
+            }
             QElapsedTimer timer;
             timer.start();
             RowList rows;
@@ -147,6 +182,11 @@ private Q_SLOTS:
                                                              : replaceSheet({{QString("needle"), QString("pin")}});
             runJob(*m_office, {path, good}, mode, sheet, rows);
             const qint64 took = timer.elapsed();
+            loaded = true;
+            if (killer.joinable()) {
+                killer.join();
+                QCOMPARE(killed.load(), 1);
+            }
 
             QCOMPARE(rows.rows.size(), 2);
             const ResultRow& bad = rows.rows.first();

@@ -478,7 +478,8 @@ void UnoSession::ensureStarted()
 
 void UnoSession::ensureRunning()
 {
-    if (m_running && !processGone())
+    // An office killed after the last call may not be noticed by the bridge yet.
+    if (m_running && !processGone() && !processDead(m_pid))
         return;
     // The user's office ended: the next one must not start on its profile.
     if (m_handedOver)
@@ -880,12 +881,30 @@ OfficeError UnoSession::failure(const QString& what, const OfficeError& error)
                 break;
             std::this_thread::sleep_for(5ms);
         }
-        if (processGone())
+        // A call that failed because the office died may end before the bridge or
+        // the launcher has noticed: a dead process (a zombie until reaped) says it.
+        if (processGone() || processDead(m_pid))
             return OfficeError(OfficeReason::OfficeStopped, detail);
     }
     if (error.kind() != OfficeReason::Other)
         return OfficeError(error.kind(), detail);
     return OfficeError(QStringLiteral("%1: %2").arg(what, error.reason()));
+}
+
+// Gone, or ended and not yet reaped.
+bool UnoSession::processDead(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0 || close + 2 >= stat.size())
+        return false;
+    const char state = stat.at(close + 2);
+    return state == 'Z' || state == 'X';
 }
 
 // Resident memory of a process in bytes, 0 when unknown.

@@ -121,6 +121,7 @@ private:
     OfficeError failure(const QString& what, const OfficeError& error);
     void watchdogLoop();
     static qint64 residentBytes(qint64 pid);
+    static bool processDead(qint64 pid);
     void writeSeed() const;
     void sendControl(const char* message);
     void closeControl();
