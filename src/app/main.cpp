@@ -72,9 +72,11 @@ int main(int argc, char** argv)
     // "quarrow.ini" of the data folder, overridden by the user's own ~/.config/quarrow/quarrow.ini.
     const quarrow::platform::ProgramSettings settings;
     // A document that drives an office past [engine] memoryCeilingMB is given up.
+    const quarrow::engine::SettingLookup lookup = [&settings](const QString& key, const QVariant& fallback) {
+        return settings.value(key, fallback);
+    };
     quarrow::office::uno::UnoOfficeOptions officeOptions;
-    officeOptions.memoryCeilingBytes = quarrow::engine::memoryCeilingFrom(
-        [&settings](const QString& key, const QVariant& fallback) { return settings.value(key, fallback); });
+    officeOptions.memoryCeilingBytes = quarrow::engine::memoryCeilingFrom(lookup);
     quarrow::office::uno::UnoOffice office(officeOptions);
     quarrow::app::ProgramServices services{dialogs, office};
     services.links = quarrow::app::LinkSettings::load(settings);
@@ -82,6 +84,9 @@ int main(int argc, char** argv)
     // The settings may say how many ([engine] workers=N, 1 = one at a time).
     services.moreOffices = [officeOptions] { return std::make_unique<quarrow::office::uno::UnoOffice>(officeOptions); };
     services.workers = settings.value(QStringLiteral("engine/workers"), 0).toInt();
+    // An office is ended and started afresh after [engine] recycleDocuments documents or
+    // past recycleMemoryMB of memory.
+    services.recycle = quarrow::engine::recyclePolicyFrom(lookup);
     // A find-and-replace run keeps each changed document's original in a run folder of
     // its own, unless [engine] backup=0.
     if (settings.value(QStringLiteral("engine/backup"), true).toBool())

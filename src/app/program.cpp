@@ -28,6 +28,7 @@ Program::Program(ProgramServices services)
         m_runner->setWorkerCount(m_services.workers);
     m_runner->setBackupFolder(m_services.backupFolder);
     m_runner->setIndex(m_services.index);
+    m_runner->setRecyclePolicy(m_services.recycle);
     MainWindowServices windowServices{m_services.dialogs};
     windowServices.links = m_services.links;
     windowServices.openExternal = m_services.openExternal;

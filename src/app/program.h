@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/linksettings.h"
+#include "engine/officepool.h"
 
 #include <QString>
 
@@ -62,6 +63,8 @@ struct ProgramServices {
     QString backupFolder = {};
     // The index of searched text find/replace runs answer from; none: every document is opened.
     std::shared_ptr<index::IndexStore> index = {};
+    // When a run ends an office and starts a fresh one between documents.
+    engine::RecyclePolicy recycle = {};
 };
 
 // The composition root of the window program: the main window with every panel

@@ -114,7 +114,8 @@ bool JobRunner::start(const QStringList& entries, RunMode mode, const KeywordShe
     const QString backupFolder = m_backupFolder;
     QMetaObject::invokeMethod(
         worker,
-        [worker, entries, mode, keywords, workers, backupFolder, index = m_index] {
+        [worker, entries, mode, keywords, workers, backupFolder, index = m_index, recycle = m_recycle] {
+            worker->setRecyclePolicy(recycle);
             worker->run(entries, mode, keywords, workers, backupFolder, index);
         },
         Qt::QueuedConnection);

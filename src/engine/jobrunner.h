@@ -49,6 +49,8 @@ public:
     QString backupFolder() const { return m_backupFolder; }
     // The index of searched text, from the next start() on; none: every document is opened.
     void setIndex(std::shared_ptr<index::IndexStore> index) { m_index = std::move(index); }
+    // When an office is ended and started afresh between documents, from the next start() on.
+    void setRecyclePolicy(const RecyclePolicy& policy) { m_recycle = policy; }
 
     // Starts a run over a copy of the entries and the keyword sheet. Emits rowsCleared()
     // before returning; progressChanged(), rowReady() and finished() follow from the event
@@ -72,6 +74,7 @@ private:
     int m_workerCount = defaultWorkerCount();
     QString m_backupFolder;
     std::shared_ptr<index::IndexStore> m_index;
+    RecyclePolicy m_recycle;
 };
 
 } // namespace quarrow::engine

@@ -25,6 +25,11 @@ public:
     void run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, int workers,
              const QString& backupFolder, const std::shared_ptr<index::IndexStore>& index);
     void releaseOffice() { m_pool.reset(); }
+    void setRecyclePolicy(const RecyclePolicy& policy)
+    {
+        if (m_pool)
+            m_pool->setRecyclePolicy(policy);
+    }
 
 Q_SIGNALS:
     void progressChanged(int value, int maximum);

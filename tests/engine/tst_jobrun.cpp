@@ -233,6 +233,32 @@ private Q_SLOTS:
         QCOMPARE(destroyedOn, madeOn);
     }
 
+    // The window's runner ends and restarts its office as the settings say.
+    void runnerRecyclesByItsPolicy()
+    {
+        class CountingOffice : public RecordingOffice {
+        public:
+            void recycle() override { ++recycles; }
+            int recycles = 0;
+        } office;
+        QStringList entries;
+        for (int i = 0; i < 5; ++i) {
+            entries << QStringLiteral("C:/d%1.doc").arg(i);
+            office.putFile(entries.last(), FakeDocument{"k", {}});
+        }
+        engine::JobRunner runner(office);
+        runner.setWorkerCount(1);
+        QSignalSpy finished(&runner, &engine::JobRunner::finished);
+        QVERIFY(runner.start(entries, RunMode::Find, findSheet({QString("k")})));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(office.recycles, 0); // 5 documents: below the default count
+
+        runner.setRecyclePolicy({2, 0});
+        QVERIFY(runner.start(entries, RunMode::Find, findSheet({QString("k")})));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(office.recycles, 2); // after the second and the fourth document
+    }
+
     void runnerOnPageAboutClearsAndFinishes()
     {
         RecordingOffice office;
