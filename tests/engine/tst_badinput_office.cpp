@@ -164,12 +164,12 @@ private Q_SLOTS:
             std::atomic<int> killed{0};
             std::thread killer;
             if (kind == QLatin1String("crash")) {
-                // The load has started once the office grows by 100 MB over its size at rest.
+                // The load has started once the office grows by 30 MB over its size at rest.
                 const qint64 pid = m_office->processId();
                 const qint64 rest = m_office->memoryUse();
                 killer = std::thread([&, pid, rest] {
                     while (!loaded && !killed) {
-                        if (residentBytes(pid) > rest + (qint64(100) << 20))
+                        if (residentBytes(pid) > rest + (qint64(30) << 20))
                             killed = ::kill(pid_t(pid), SIGKILL) == 0 ? 1 : -1;
                         std::this_thread::sleep_for(5ms);
                     }
