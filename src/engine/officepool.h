@@ -48,11 +48,14 @@ QString sameFileKey(const QString& path);
 // thread that calls run(), which returns when every worker is done.
 // When a worker ends its office and starts a fresh one, between documents: after this
 // many documents, or once the office's resident memory passes memoryBytes (0: never).
-// An office slowly grows with every document it has loaded; a fresh one starts in
-// about a quarter of a second.
+// Measured with bench_recycle over a few hundred varied documents: an office grows from
+// about 85 MB to about 550 MB over its first 250 documents and then levels off, and a
+// recycle (ending it, starting a fresh one, the first document on it) costs about as much
+// as ten documents. The memory limit, well above that level, ends offices that heavy
+// documents made large; the count is the backstop, rare enough to cost about 2% of a run.
 struct RecyclePolicy {
-    int documents = 200;
-    qint64 memoryBytes = qint64(1024) * 1024 * 1024;
+    int documents = 500;
+    qint64 memoryBytes = qint64(768) * 1024 * 1024;
 };
 
 // The office limits from the settings file ([engine] recycleDocuments=N,
