@@ -26,7 +26,8 @@ const char* const kNamespaces =
     "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
     "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
     "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
-    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"";
+    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+    "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\"";
 
 // A flat OpenDocument holding "needle" and a picture: linked to url, or embedded when
 // url is empty.
@@ -85,6 +86,32 @@ bool editPackage(const QString& path, const QList<std::tuple<QString, QByteArray
             return false;
     }
     return writeZip(path, parts);
+}
+
+// A flat spreadsheet holding "needle" and a cell linking elsewhere: referring to a cell
+// of the workbook at url ("reference"), or calling WEBSERVICE on url ("webservice").
+QByteArray flatLinkingDocument(const QString& kind, const QString& url)
+{
+    QString body;
+    const QString type = QStringLiteral("spreadsheet");
+    auto cell = [](const QString& formula) {
+        return QStringLiteral("<table:table-row><table:table-cell office:value-type=\"string\"><text:p>a needle</text:p>"
+                              "</table:table-cell><table:table-cell table:formula=\"%1\" office:value-type=\"string\" "
+                              "office:string-value=\"cached\"><text:p>cached</text:p></table:table-cell></table:table-row>")
+            .arg(formula.toHtmlEscaped());
+    };
+    if (kind == QLatin1String("reference")) {
+        body = QStringLiteral("<office:spreadsheet><table:table table:name=\"S\">%1</table:table></office:spreadsheet>")
+                   .arg(cell(QStringLiteral("of:=['%1'#$Sheet1.A1]").arg(url)));
+    } else {
+        body = QStringLiteral("<office:spreadsheet><table:table table:name=\"S\">%1</table:table></office:spreadsheet>")
+                   .arg(cell(QStringLiteral("of:=WEBSERVICE(\"%1\")").arg(url)));
+    }
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document %1 office:version=\"1.2\" "
+                          "office:mimetype=\"application/vnd.oasis.opendocument.%2\"><office:body>%3</office:body>"
+                          "</office:document>\n")
+        .arg(QLatin1String(kNamespaces), type, body)
+        .toUtf8();
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -306,6 +333,57 @@ private Q_SLOTS:
         if (workbook || extension == QLatin1String("pptx"))
             QEXPECT_FAIL("", "the office's OOXML export of workbooks and presentations writes no linked picture", Continue);
         QVERIFY(linked(changed));
+    }
+
+    // Links of cells: a reference to a cell of another local workbook (the watch tells
+    // whether that file is opened) and WEBSERVICE on the local server. The office writes
+    // neither a linked Writer section into .doc/.docx nor WEBSERVICE into .xls.
+    void cellLinks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("reference xls") << "reference" << "xls";
+        QTest::newRow("reference xlsx") << "reference" << "xlsx";
+        QTest::newRow("webservice xlsx") << "webservice" << "xlsx";
+    }
+
+    void cellLinks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, extension);
+        const QString target = m_dir.filePath(QStringLiteral("target.ods"));
+        if (!QFileInfo::exists(target))
+            m_builder->writeWorkbook(target, {{QStringLiteral("Sheet1"), {{1, 1, QStringLiteral("linked")}}}});
+        const bool reference = kind == QLatin1String("reference");
+        const QString url = reference ? QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded) : m_server.url(QStringLiteral("ws"));
+        const QString name = kind + '-' + extension;
+        const QString source = m_dir.filePath(name + ".fods");
+        QVERIFY(writeFile(source, flatLinkingDocument(kind, url)));
+        const QString path = m_dir.filePath(name + '.' + extension);
+        m_builder->convert(source, path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        for (const auto& part : readZip(path))
+            bytes += part.second;
+        const QByteArray link = reference ? QByteArray("target.ods") : QByteArray("webservice(");
+        QVERIFY2(bytes.toLower().contains(link), "the document holds the link");
+        OpenWatch watch(target);
+        QVERIFY(watch.watching());
+        m_server.takeRequests();
+
+        RowList found;
+        runJob(*m_office, {path}, RunMode::Find, findSheet({QString("needle")}), found);
+        QCOMPARE(found.rows.size(), 1);
+        QVERIFY2(found.rows.first().remark.isEmpty(), qPrintable(found.lines().join('\n')));
+        convertToPdf(path, m_dir.filePath(name + ".pdf"));
+        const QString changed = copies(QStringLiteral("cells-replace"), {path}).value(0);
+        RowList replaced;
+        runJob(*m_office, {changed}, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
+        QCOMPARE(replaced.rows.size(), 1);
+        QVERIFY2(replaced.rows.first().status == t("替换成功"), qPrintable(replaced.lines().join('\n')));
+        QCOMPARE(watch.takeOpens(), 0);
+        QCOMPARE(m_server.takeRequests(), QStringList{});
     }
 };
 
