@@ -185,6 +185,12 @@ private Q_SLOTS:
             many << QString(QStringLiteral("kw%1x")).arg(i);
         many << QStringLiteral("needle") << QStringLiteral("beta");
         QTest::newRow("xlsx 452 keywords") << QStringLiteral("xlsx") << many << QList<int>{73, 451, 4503, 4510, 4511};
+        // A date and a percentage among many keywords, as the plain search reads them.
+        QList<CellValue> typed;
+        for (int i = 0; i < 20; ++i)
+            typed << QString(QStringLiteral("zz%1q")).arg(i);
+        typed << QStringLiteral("2024") << QStringLiteral("15%") << QStringLiteral("needle");
+        QTest::newRow("xlsx typed cells") << QStringLiteral("xlsx") << typed << QList<int>{223};
     }
 
     void preparedKeywordsAnswerAsThePlainSearch()
@@ -197,6 +203,9 @@ private Q_SLOTS:
                             {3, 1, QStringLiteral("drop")}, {3, 2, QStringLiteral("needle kw7x")}}};
         filtered.filterColumn = 1;
         filtered.filterValue = QStringLiteral("keep");
+        SheetSpec three{QStringLiteral("Three"), {{1, 1, QStringLiteral("第三行")}, {2, 1, QStringLiteral("=1+2")},
+                                                  {3, 1, QStringLiteral("a b")}, {4, 1, QStringLiteral("tilde ~~ and ~")}}};
+        three.typed = {{{6, 1}, QStringLiteral("2024-03-15")}, {{7, 1}, QStringLiteral("15%")}};
         const QString prepared = m_dir.filePath(QStringLiteral("prepared.") + ext);
         m_builder->writeWorkbook(prepared, {
             {QStringLiteral("One"), {{1, 1, QStringLiteral("alpha xABCx")}, {2, 2, 112.5}, {3, 1, QStringLiteral("beta")},
@@ -204,8 +213,7 @@ private Q_SLOTS:
             {QStringLiteral("Two"), {{1, 1, QStringLiteral("a*b")}, {2, 1, QStringLiteral("BETA gamma")},
                                      {3, 2, QStringLiteral("中文文本")}, {4, 4, QStringLiteral("kw45x")},
                                      {5, 1, QStringLiteral("line1\nline2")}}},
-            {QStringLiteral("Three"), {{1, 1, QStringLiteral("第三行")}, {2, 1, QStringLiteral("=1+2")},
-                                       {3, 1, QStringLiteral("a b")}, {4, 1, QStringLiteral("tilde ~~ and ~")}}},
+            three,
             filtered,
             {QStringLiteral("Secret"), {{1, 1, QStringLiteral("hiddenword")}}, true},
         });

@@ -413,6 +413,7 @@ const Reference<css::util::XSearchable>& UnoWorksheet::candidates(int group, con
         const auto& area = usedArea();
         QStringList literals = m_book.candidateLiterals(group);
         qint64 usedCells = -1;
+        Sequence<css::table::CellRangeAddress> candidateRanges;
         for (int round = 0; !literals.isEmpty(); ++round) {
             Reference<css::container::XIndexAccess> found = area->findAll(
                 candidateSearch(m_book.candidateSearch(), area, toOUString(alternation(literals))));
@@ -448,9 +449,34 @@ const Reference<css::util::XSearchable>& UnoWorksheet::candidates(int group, con
             }
             if (!tookOut) {
                 result.cells.set(found, UNO_QUERY_THROW);
+                candidateRanges = ranges;
                 break;
             }
             literals = rest;
+        }
+        // Few candidates are read: a literal their texts hold is searched for as it is; all
+        // the others together, once more over the candidates. When that finds nothing, they
+        // stand nowhere (the office says so, not the texts read, which may show a cell
+        // otherwise than the search reads it: dates, numbers).
+        if (result.cells.is() && literals.size() >= kLeastLiteralsForParts) {
+            if (const std::optional<QStringList> texts = candidateTexts(candidateRanges)) {
+                QStringList seen, rest;
+                for (const QString& l : literals) {
+                    const QString folded = l.toCaseFolded();
+                    const bool held = std::any_of(texts->begin(), texts->end(),
+                                                  [&](const QString& t) { return t.contains(folded); });
+                    (held ? seen : rest) << l;
+                }
+                if (!rest.isEmpty()) {
+                    Reference<css::container::XIndexAccess> found = result.cells->findAll(
+                        candidateSearch(m_book.candidateSearch(), result.cells, toOUString(alternation(rest))));
+                    if (!found.is() || found->getCount() == 0) {
+                        for (const QString& l : rest)
+                            result.byLiteral.insert(l.toCaseFolded(), Reference<css::util::XSearchable>());
+                        literals = seen;
+                    }
+                }
+            }
         }
         // Each keyword is then one more search over the candidates: with many of them, a
         // search per part of the literals first tells the parts that stand nowhere.
@@ -474,6 +500,30 @@ const Reference<css::util::XSearchable>& UnoWorksheet::candidates(int group, con
     if (const auto narrower = slot->byLiteral.constFind(literal); narrower != slot->byLiteral.constEnd())
         return *narrower;
     return slot->cells;
+}
+
+// The texts of the candidate cells, case folded, as the office gives a cell's formula (or
+// input): nothing when there are too many of them to be worth reading.
+std::optional<QStringList> UnoWorksheet::candidateTexts(const Sequence<css::table::CellRangeAddress>& ranges)
+{
+    constexpr qint64 kMostCells = 256;
+    constexpr sal_Int32 kMostRanges = 16;
+    qint64 cells = 0;
+    for (const auto& r : ranges)
+        cells += cellCount(r);
+    if (ranges.getLength() == 0 || ranges.getLength() > kMostRanges || cells > kMostCells)
+        return std::nullopt;
+    QStringList texts;
+    for (const auto& r : ranges) {
+        const Sequence<Sequence<OUString>> rows =
+            Reference<css::sheet::XCellRangeFormula>(
+                m_sheet->getCellRangeByPosition(r.StartColumn, r.StartRow, r.EndColumn, r.EndRow), UNO_QUERY_THROW)
+                ->getFormulaArray();
+        for (const auto& row : rows)
+            for (const OUString& cell : row)
+                texts << toQString(cell).toCaseFolded();
+    }
+    return texts;
 }
 
 const Reference<css::util::XSearchable>& UnoWorksheet::usedArea()

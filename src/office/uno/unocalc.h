@@ -8,6 +8,7 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 
@@ -74,6 +75,7 @@ private:
     // Where a keyword of a group, whose literal part folded is literal, is searched: the
     // group's candidate cells, or the used area for a keyword in most cells.
     const Reference<css::util::XSearchable>& candidates(int group, const QString& literal);
+    std::optional<QStringList> candidateTexts(const Sequence<css::table::CellRangeAddress>& ranges);
 
     UnoWorkbook& m_book;
     Reference<css::sheet::XSpreadsheet> m_sheet;
