@@ -212,22 +212,11 @@ bool UnoWordDocument::replaceInMainText(const Reference<css::util::XSearchDescri
     if (!hit.is())
         return false;
     const QString keyword = folded(find.text);
-    learnOtherTexts();
     learnFields();
     const bool fieldMayHold = std::any_of(m_fields->begin(), m_fields->end(), [&](const Field& f) {
         return f.resultIsText && folded(f.shown).contains(keyword);
     });
-    const bool otherMayHold = keyword.isEmpty() || std::any_of(m_otherTexts->begin(), m_otherTexts->end(),
-                                                               [&](const QString& t) { return t.contains(keyword); });
     const OUString with = toOUString(find.replacementText);
-    if (replace == WordReplace::All && !fieldMayHold && !otherMayHold) {
-        // Every hit lies in the main text: the office's own replace-all, which also gives
-        // the new text the formatting of the first character it replaces.
-        hit.clear();
-        ReusedSearch& reused = m_session->search(DocKind::Text);
-        reused.setReplacement(with);
-        return m_replaceable->replaceAll(search) > 0;
-    }
     ControllersLocked locked(m_doc);
     if (replace == WordReplace::All) {
         hit.clear();
@@ -252,20 +241,28 @@ bool UnoWordDocument::replaceInMainText(const Reference<css::util::XSearchDescri
     return replaced;
 }
 
-// A replace-all that leaves the hits outside the main text and in field results as they
-// are: those are masked first, so that the office's own replace-all, at its own speed and
-// with its formatting rule, passes over them; then the masks go. Changing hit by hit
-// costs a dozen round trips to the office per hit. Nothing (nullopt, the document as it
-// was) where masking cannot be trusted: a one-letter keyword (a mask beside its only
-// letter splits nothing), a document that already holds the mask, a hit the mask did not
-// split.
+// The office's own replace-all, at its own speed and with its formatting rule (the new
+// text takes that of the first character it replaces), where the office's search finds no
+// hit outside the main text nor in a field result. Where it does, those hits are masked
+// first, so that the replace-all passes over them, and the masks go after it: changing hit
+// by hit costs a dozen round trips to the office per hit. Nothing (nullopt, the document
+// as it was) where masking cannot be trusted: a one-letter keyword (a mask beside its
+// only letter splits nothing), a document that already holds the mask, a hit the mask
+// did not split.
 std::optional<bool> UnoWordDocument::replaceAllButProtected(const WordFind& find, bool fieldMayHold,
                                                             const QString& keyword, const OUString& with)
 {
+    ReusedSearch& reused = m_session->search(DocKind::Text);
+    const auto replaceAll = [&] {
+        const Reference<css::util::XSearchDescriptor>& search = keywordSearch(find);
+        reused.setReplacement(with);
+        return m_replaceable->replaceAll(search) > 0;
+    };
+    if (forEachProtectedHit(keywordSearch(find), fieldMayHold, keyword, false) == 0)
+        return replaceAll();
     const OUString mask(kMask, 2);
     if (keyword.size() < 2 || find.text.contains(QChar(kMask[0])) || find.text.contains(QChar(kMask[1])))
         return std::nullopt;
-    ReusedSearch& reused = m_session->search(DocKind::Text);
     const auto maskSearch = [&] {
         return reused.prepare(m_replaceable,
                               {{"SearchCaseSensitive", Any(true)},
@@ -282,15 +279,12 @@ std::optional<bool> UnoWordDocument::replaceAllButProtected(const WordFind& find
         reused.setReplacement(OUString());
         m_replaceable->replaceAll(search);
     };
-    const Reference<css::util::XSearchDescriptor>& search = keywordSearch(find);
-    if (forEachProtectedHit(search, fieldMayHold, keyword, true) == 0)
-        return std::nullopt; // nothing to protect after all: the old way finds that out
-    if (forEachProtectedHit(search, fieldMayHold, keyword, false) > 0) {
+    forEachProtectedHit(keywordSearch(find), fieldMayHold, keyword, true);
+    if (forEachProtectedHit(keywordSearch(find), fieldMayHold, keyword, false) > 0) {
         unmask();
         return std::nullopt;
     }
-    reused.setReplacement(with);
-    const bool replaced = m_replaceable->replaceAll(search) > 0;
+    const bool replaced = replaceAll();
     unmask();
     return replaced;
 }
