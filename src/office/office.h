@@ -26,8 +26,12 @@ namespace quarrow::office {
 // file, no temporary file, so it works in read-only folders, on a full disk and on a
 // document another program has open (it is read as it stands on disk); such a
 // document cannot be saved. Edit takes the office's lock beside the file, and fails
-// with OfficeReason::InUse when another program holds the document open.
-enum class OpenIntent { Edit, Read };
+// with OfficeReason::InUse when another program holds the document open. Print reads
+// as Read does, for a printout or a PDF: what it changes (page settings, the sheets a
+// printout hides) stays in memory and is never saved.
+enum class OpenIntent { Edit, Read, Print };
+
+inline bool opensReadOnly(OpenIntent intent) { return intent != OpenIntent::Edit; }
 
 // ---------------------------------------------------------------- Excel
 

@@ -300,7 +300,7 @@ public:
             line += QStringLiteral(" updatelinks=false");
         else if (mode == office::ExcelOpen::Defaults)
             line += QStringLiteral(" plain");
-        if (intent == office::OpenIntent::Read)
+        if (office::opensReadOnly(intent))
             line += QStringLiteral(" readonly");
         call(line);
         FakeFile file = m_office.loadFile(path);
@@ -308,7 +308,7 @@ public:
         if (!data)
             throw OfficeError(QStringLiteral("not a workbook: %1").arg(path));
         m_books.push_back(std::make_unique<FakeExcelWorkbook>(m_office, path, std::move(*data)));
-        m_books.back()->readOnly = intent == office::OpenIntent::Read;
+        m_books.back()->readOnly = office::opensReadOnly(intent);
         return *m_books.back();
     }
     office::Workbook& activeWorkbook() override

@@ -109,7 +109,7 @@ public:
     void setVisible(bool visible) override { call(QStringLiteral("visible ") + boolText(visible)); }
     office::WordDocument& open(const QString& path, office::OpenIntent intent) override
     {
-        const bool readOnly = intent == office::OpenIntent::Read;
+        const bool readOnly = office::opensReadOnly(intent);
         call(QStringLiteral("open ") + path + (readOnly ? QStringLiteral(" readonly") : QString()));
         // Documents.Open hands back a document this instance already has open.
         for (auto& doc : m_docs)
@@ -313,7 +313,7 @@ public:
 
     office::Presentation& open(const QString& path, bool withWindow, office::OpenIntent intent) override
     {
-        const bool readOnly = intent == office::OpenIntent::Read;
+        const bool readOnly = office::opensReadOnly(intent);
         m_office.record(QStringLiteral("ppt.open %1 window=%2").arg(path, boolText(withWindow))
                         + (readOnly ? QStringLiteral(" readonly") : QString()));
         FakeFile file = m_office.loadFile(path);

@@ -1025,7 +1025,7 @@ Workbook& UnoExcelApplication::open(const QString& path, ExcelOpen, OpenIntent i
     m_session->leaveHandedOverOffice();
     const QString absolute = paths::absolutePath(path);
     for (auto& b : m_books)
-        if (b->isOpen() && b->path() == absolute && (intent == OpenIntent::Read || !b->openedReadOnly())) {
+        if (b->isOpen() && b->path() == absolute && (opensReadOnly(intent) || !b->openedReadOnly())) {
             // Excel hands back a workbook that is already open; it becomes the active one.
             auto mine = std::move(b);
             std::erase(m_books, nullptr);

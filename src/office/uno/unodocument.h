@@ -22,7 +22,7 @@ public:
     }
 
     // Opened for reading: storing in place is refused.
-    void setOpenIntent(OpenIntent intent) { m_readOnly = intent == OpenIntent::Read; }
+    void setOpenIntent(OpenIntent intent) { m_readOnly = opensReadOnly(intent); }
     bool openedReadOnly() const { return m_readOnly; }
     // Fails with the reason when the document cannot be stored where it is (opened for
     // reading, no write permission, or the office had to open it read-only: a read-only

@@ -331,7 +331,7 @@ Presentation& UnoPowerPointApplication::open(const QString& path, bool, OpenInte
     m_session->leaveHandedOverOffice();
     const QString absolute = paths::absolutePath(path);
     for (auto& p : m_presentations)
-        if (p->isOpen() && p->path() == absolute && (intent == OpenIntent::Read || !p->openedReadOnly()))
+        if (p->isOpen() && p->path() == absolute && (opensReadOnly(intent) || !p->openedReadOnly()))
             return *p;
     auto doc = m_session->call(QStringLiteral("Presentations.Open"), [&] {
         return m_session->load(absolute, DocKind::Presentation, intent);

@@ -1119,7 +1119,7 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
         throw OfficeError(OfficeReason::EmptyFile);
     if (::access(rawPath.constData(), R_OK) != 0)
         throw OfficeError(OfficeReason::NoReadPermission);
-    const bool readOnly = intent == OpenIntent::Read;
+    const bool readOnly = opensReadOnly(intent);
     if (!readOnly)
         checkNotInUse(path);
 
@@ -1196,10 +1196,10 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
         // Under the file's own name and read-only (no lock file is checked or written):
         // a document with a name is an untrusted referer, so the office does not open
         // the local files its pictures link to (a nameless stream counts as trusted).
-        // A workbook stays nameless and writable in memory: a read-only one ignores the
-        // sheets a print job hides, so its linked pictures are still read.
+        // A workbook to print stays nameless and writable in memory: a read-only one
+        // ignores the sheets a print job hides, so its linked pictures are still read.
         OUString from("private:stream");
-        if (kind != DocKind::Spreadsheet) {
+        if (kind != DocKind::Spreadsheet || intent != OpenIntent::Print) {
             args.realloc(n + 3);
             args[n + 2] = prop("ReadOnly", Any(true));
             from = url;
