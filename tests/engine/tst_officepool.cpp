@@ -56,6 +56,26 @@ int scrambledDelay(const QString& path)
     return 2 + int(qHash(path) % 5) * 3 + (path.contains("a.xls") || path.contains("b.docx") ? 25 : 0);
 }
 
+// count offices on one tracker, each holding every entry as a document of its kind with
+// "key" in it, answering after delayMs.
+std::vector<std::unique_ptr<TrackingOffice>> officesHoldingKey(HoldTracker& tracker, int count,
+                                                               const QStringList& entries, int delayMs)
+{
+    std::vector<std::unique_ptr<TrackingOffice>> offices;
+    for (int i = 0; i < count; ++i) {
+        offices.push_back(std::make_unique<TrackingOffice>(tracker, [delayMs](const QString&) { return delayMs; }));
+        for (const QString& path : entries) {
+            if (path.contains(".xls"))
+                offices.back()->putFile(path, workbookOfTexts({{"key"}}));
+            else if (path.contains(".doc"))
+                offices.back()->putFile(path, FakeDocument{"key", {}});
+            else
+                offices.back()->putFile(path, presentationOfTexts({{"key"}}));
+        }
+    }
+    return offices;
+}
+
 } // namespace
 
 class OfficePoolTest : public QObject {
@@ -139,18 +159,7 @@ private Q_SLOTS:
                             c, dir.filePath("f.xls"), aLink, b, a};
 
         HoldTracker tracker;
-        std::vector<std::unique_ptr<TrackingOffice>> offices;
-        for (int i = 0; i < 4; ++i) {
-            offices.push_back(std::make_unique<TrackingOffice>(tracker, [](const QString&) { return 15; }));
-            for (const QString& path : entries) {
-                if (path.contains(".xls"))
-                    offices.back()->putFile(path, workbookOfTexts({{"key"}}));
-                else if (path.contains(".doc"))
-                    offices.back()->putFile(path, FakeDocument{"key", {}});
-                else
-                    offices.back()->putFile(path, presentationOfTexts({{"key"}}));
-            }
-        }
+        const auto offices = officesHoldingKey(tracker, 4, entries, 15);
         engine::OfficePool pool({offices[0].get(), offices[1].get(), offices[2].get(), offices[3].get()}, {});
         pool.setWorkerCount(4);
         RowList rows;
@@ -189,18 +198,7 @@ private Q_SLOTS:
         QVERIFY(!entries.contains(QString()));
 
         HoldTracker tracker;
-        std::vector<std::unique_ptr<TrackingOffice>> offices;
-        for (int i = 0; i < 2; ++i) {
-            offices.push_back(std::make_unique<TrackingOffice>(tracker, [](const QString&) { return 10; }));
-            for (const QString& path : entries) {
-                if (path.contains(".xls"))
-                    offices.back()->putFile(path, workbookOfTexts({{"key"}}));
-                else if (path.contains(".doc"))
-                    offices.back()->putFile(path, FakeDocument{"key", {}});
-                else
-                    offices.back()->putFile(path, presentationOfTexts({{"key"}}));
-            }
-        }
+        const auto offices = officesHoldingKey(tracker, 2, entries, 10);
         engine::OfficePool pool({offices[0].get(), offices[1].get()}, {});
         pool.setWorkerCount(2);
         RowList rows;
