@@ -23,6 +23,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -96,67 +97,48 @@ int main(int argc, char** argv)
     UnoOffice office;
     DocumentBuilder builder(office);
 
-    double replaceOf[2] = {};
     const int hitCounts[2] = {1000, 10000};
-    for (int k = 0; k < 2; ++k) {
-        const int hits = hitCounts[k];
-        const QString source = dir.filePath(QStringLiteral("hits%1.docx").arg(hits));
-        writeHits(builder, source, hits);
-        std::vector<double> finds, replaces;
-        for (int r = 0; r < repeats; ++r) {
-            // a fresh copy each time: the office keeps an unchanged document loaded
-            const QString copy = dir.filePath(QStringLiteral("run%1_%2.docx").arg(hits).arg(r));
-            const QString findCopy = dir.filePath(QStringLiteral("find%1_%2.docx").arg(hits).arg(r));
-            QFile::copy(source, copy);
-            QFile::copy(source, findCopy);
-            finds.push_back(seconds([&] {
-                if (!findRun(office, findCopy, QStringLiteral("needle")))
-                    throw OfficeError(QStringLiteral("needle not found"));
-            }));
-            replaces.push_back(seconds([&] { replaceRun(office, copy, QStringLiteral("needle"), QStringLiteral("pin")); }));
+    // Replace against find over the same document, with 1,000 and 10,000 hits; the median
+    // replace time of each count.
+    auto measure = [&](const QString& name, bool inHeader, const QString& label) {
+        std::array<double, 2> replaceOf{};
+        for (int k = 0; k < 2; ++k) {
+            const int hits = hitCounts[k];
+            const QString source = dir.filePath(QStringLiteral("%1%2.docx").arg(name).arg(hits));
+            writeHits(builder, source, hits, inHeader);
+            std::vector<double> finds, replaces;
+            for (int r = 0; r < repeats; ++r) {
+                // a fresh copy each time: the office keeps an unchanged document loaded
+                const QString copy = dir.filePath(QStringLiteral("%1run%2_%3.docx").arg(name).arg(hits).arg(r));
+                const QString findCopy = dir.filePath(QStringLiteral("%1find%2_%3.docx").arg(name).arg(hits).arg(r));
+                QFile::copy(source, copy);
+                QFile::copy(source, findCopy);
+                finds.push_back(seconds([&] {
+                    if (!findRun(office, findCopy, QStringLiteral("needle")))
+                        throw OfficeError(QStringLiteral("needle not found"));
+                }));
+                replaces.push_back(seconds([&] { replaceRun(office, copy, QStringLiteral("needle"), QStringLiteral("pin")); }));
+            }
+            replaceOf[k] = median(replaces);
+            out << QStringLiteral("word %1 hits%2: find %3 s (spread %4), replace %5 s (spread %6), replace/find %7 "
+                                  "(target <= 2)\n")
+                       .arg(hits)
+                       .arg(label)
+                       .arg(median(finds), 0, 'f', 3)
+                       .arg(spread(finds), 0, 'f', 2)
+                       .arg(median(replaces), 0, 'f', 3)
+                       .arg(spread(replaces), 0, 'f', 2)
+                       .arg(median(replaces) / median(finds), 0, 'f', 2);
+            out.flush();
         }
-        replaceOf[k] = median(replaces);
-        out << QStringLiteral("word %1 hits: find %2 s (spread %3), replace %4 s (spread %5), replace/find %6 "
-                              "(target <= 2)\n")
-                   .arg(hits)
-                   .arg(median(finds), 0, 'f', 3)
-                   .arg(spread(finds), 0, 'f', 2)
-                   .arg(median(replaces), 0, 'f', 3)
-                   .arg(spread(replaces), 0, 'f', 2)
-                   .arg(median(replaces) / median(finds), 0, 'f', 2);
-        out.flush();
-    }
+        return replaceOf;
+    };
+
+    const auto replaceOf = measure(QStringLiteral("hits"), false, QString());
     out << QStringLiteral("word replace 10,000 hits / 1,000 hits: %1 (target <= 12)\n")
                .arg(replaceOf[1] / replaceOf[0], 0, 'f', 2);
 
-    double oneByOne[2] = {};
-    for (int k = 0; k < 2; ++k) {
-        const int hits = hitCounts[k];
-        const QString source = dir.filePath(QStringLiteral("header%1.docx").arg(hits));
-        writeHits(builder, source, hits, true);
-        std::vector<double> finds, replaces;
-        for (int r = 0; r < repeats; ++r) {
-            const QString copy = dir.filePath(QStringLiteral("hrun%1_%2.docx").arg(hits).arg(r));
-            const QString findCopy = dir.filePath(QStringLiteral("hfind%1_%2.docx").arg(hits).arg(r));
-            QFile::copy(source, copy);
-            QFile::copy(source, findCopy);
-            finds.push_back(seconds([&] {
-                if (!findRun(office, findCopy, QStringLiteral("needle")))
-                    throw OfficeError(QStringLiteral("needle not found"));
-            }));
-            replaces.push_back(seconds([&] { replaceRun(office, copy, QStringLiteral("needle"), QStringLiteral("pin")); }));
-        }
-        oneByOne[k] = median(replaces);
-        out << QStringLiteral("word %1 hits, keyword in the header too: find %2 s (spread %3), replace %4 s "
-                              "(spread %5), replace/find %6 (target <= 2)\n")
-                   .arg(hits)
-                   .arg(median(finds), 0, 'f', 3)
-                   .arg(spread(finds), 0, 'f', 2)
-                   .arg(median(replaces), 0, 'f', 3)
-                   .arg(spread(replaces), 0, 'f', 2)
-                   .arg(median(replaces) / median(finds), 0, 'f', 2);
-        out.flush();
-    }
+    const auto oneByOne = measure(QStringLiteral("header"), true, QStringLiteral(", keyword in the header too"));
     out << QStringLiteral("word keyword in the header too: 1,000 hits %1 s, 10,000 hits %2 s, "
                           "ratio %3 (near-linear: <= 12)\n")
                .arg(oneByOne[0], 0, 'f', 3)

@@ -5,6 +5,7 @@
 
 #include "folderwatch.h"
 #include "jobfakes.h"
+#include "officebuild.h"
 #include "pdftestqueue.h"
 #include "processrun.h"
 #include "readonlyfolder.h"
@@ -79,15 +80,7 @@ class TestPrintJobPrint : public QObject {
     template <typename F>
     void build(F&& f)
     {
-        QString error;
-        m_thread->run([&] {
-            try {
-                DocumentBuilder builder(*m_office);
-                f(builder);
-            } catch (const office::OfficeError& e) {
-                error = e.reason();
-            }
-        });
+        const QString error = quarrow::test::buildOnOfficeThread(*m_thread, *m_office, f);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
