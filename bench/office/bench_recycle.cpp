@@ -15,12 +15,12 @@
 #include "engine/jobrun.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
+#include "officecorpus.h"
 
 #include "benchtiming.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -41,8 +41,6 @@ using quarrow::bench::seconds;
 namespace {
 
 QTextStream out(stdout);
-
-const char* const kTemplateFolder = "/usr/lib/libreoffice/share/template";
 
 class NullSink : public ResultSink {
 public:
@@ -98,30 +96,11 @@ KeywordSheet findSheet()
 
 QStringList makeDocuments(DocumentBuilder& builder, const QString& dir, int generatedPerFormat)
 {
-    QStringList paths;
-    QDirIterator it(QLatin1String(kTemplateFolder), {QStringLiteral("*.ott"), QStringLiteral("*.ots"),
-                                                     QStringLiteral("*.otp")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    QStringList templates;
-    while (it.hasNext())
-        templates << it.next();
-    templates.sort();
+    const officetest::Corpus corpus = officetest::convertTemplates(builder, officetest::officeTemplates(), dir);
+    for (const QString& failure : corpus.failures)
+        out << "  skipped " << failure << '\n';
+    QStringList paths = corpus.documents;
     int n = 0;
-    for (const QString& source : std::as_const(templates)) {
-        const QString suffix = QFileInfo(source).suffix();
-        const QStringList formats = suffix == QLatin1String("ott")   ? QStringList{"doc", "docx"}
-                                    : suffix == QLatin1String("ots") ? QStringList{"xls", "xlsx"}
-                                                                     : QStringList{"ppt", "pptx"};
-        for (const QString& format : formats) {
-            const QString path = QStringLiteral("%1/t%2.%3").arg(dir).arg(n++, 3, 10, QLatin1Char('0')).arg(format);
-            try {
-                builder.convert(source, path);
-                paths << path;
-            } catch (const office::OfficeError& e) {
-                out << "  skipped " << QFileInfo(source).fileName() << " as ." << format << ": " << e.reason() << '\n';
-            }
-        }
-    }
     for (int i = 0; i < generatedPerFormat; ++i) {
         QStringList body;
         for (int p = 0; p < 20 + 10 * (i % 7); ++p)
