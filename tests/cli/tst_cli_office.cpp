@@ -1,6 +1,7 @@
 // quarrow-cli end to end: the built program on real documents through LibreOffice.
 
 #include "officetestcase.h"
+#include "officetestutil.h"
 #include "processrun.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
@@ -25,6 +26,7 @@
 #include <string>
 
 using namespace quarrow;
+using namespace quarrow::officetest;
 using namespace quarrow::office::uno;
 
 namespace {
@@ -53,14 +55,6 @@ QByteArray rawBytes(const QByteArray& path)
     return QByteArray::fromStdString(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
-SheetSpec sheetOf(const QString& name, std::vector<CellSpec> cells, bool hidden = false)
-{
-    SheetSpec sheet;
-    sheet.name = name;
-    sheet.cells = std::move(cells);
-    sheet.hidden = hidden;
-    return sheet;
-}
 } // namespace
 
 class CliOfficeTest : public officetest::OfficeTestCase {

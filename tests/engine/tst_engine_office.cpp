@@ -7,6 +7,7 @@
 #include "engine/resultsmodel.h"
 #include "keywords/keywordsheetmodel.h"
 #include "officetestcase.h"
+#include "officetestutil.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 using namespace quarrow;
+using namespace quarrow::officetest;
 using namespace quarrow::enginetest;
 using namespace quarrow::office::uno;
 
@@ -30,15 +32,6 @@ QByteArray fileHash(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-SheetSpec sheetOf(const QString& name, std::vector<CellSpec> cells, bool hidden = false)
-{
-    SheetSpec sheet;
-    sheet.name = name;
-    sheet.cells = std::move(cells);
-    sheet.hidden = hidden;
-    return sheet;
 }
 
 const QStringList kWorkbookFormats{"xls", "xlsx"};

@@ -6,6 +6,7 @@
 #include "engine/jobrun.h"
 #include "engine/officepool.h"
 #include "officetestcase.h"
+#include "officetestutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,12 +28,6 @@ namespace {
 QStringList folderListing(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool run(const QString& program, const QStringList& args)

@@ -5,6 +5,7 @@
 #include "enginetesthelpers.h"
 #include "engine/officepool.h"
 #include "officetestcase.h"
+#include "officetestutil.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 
@@ -19,21 +20,13 @@
 #include <thread>
 
 using namespace quarrow;
+using namespace quarrow::officetest;
 using namespace quarrow::enginetest;
 using namespace quarrow::office::uno;
 
 namespace {
 
 const QStringList kFormats{"xls", "xlsx", "doc", "docx", "ppt", "pptx"};
-
-SheetSpec sheetOf(const QString& name, std::vector<CellSpec> cells, bool hidden = false)
-{
-    SheetSpec sheet;
-    sheet.name = name;
-    sheet.cells = std::move(cells);
-    sheet.hidden = hidden;
-    return sheet;
-}
 
 engine::OfficeFactory unoFactory(UnoOfficeOptions options = {})
 {

@@ -10,6 +10,7 @@
 #include "engine/jobrunner.h"
 #include "engine/saveguard.h"
 #include "officetestcase.h"
+#include "officetestutil.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -26,14 +27,9 @@
 using namespace quarrow;
 using namespace quarrow::enginetest;
 using namespace quarrow::office::uno;
+using namespace quarrow::officetest;
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The real office, with one thing done just before the n-th call of one member: the
 // office killed, or made to hang past its time limit. The members: "execute" and "save"

@@ -1,11 +1,17 @@
 #pragma once
 
-// Small helpers of the office tests: PDF pages (through qpdf), file bytes and magic.
+// Small helpers of the office tests: PDF pages (through qpdf), file bytes and magic,
+// worksheets to build.
 
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
 #include <QString>
+
+#include "office/uno/documentbuilder.h"
+
+#include <utility>
+#include <vector>
 
 namespace quarrow::officetest {
 
@@ -34,6 +40,16 @@ inline bool isOle2(const QString& path)
 inline bool isZip(const QString& path)
 {
     return fileBytes(path).startsWith("PK\x03\x04");
+}
+
+inline office::uno::SheetSpec sheetOf(const QString& name, std::vector<office::uno::CellSpec> cells,
+                                      bool hidden = false)
+{
+    office::uno::SheetSpec sheet;
+    sheet.name = name;
+    sheet.cells = std::move(cells);
+    sheet.hidden = hidden;
+    return sheet;
 }
 
 } // namespace quarrow::officetest
