@@ -234,6 +234,83 @@ private Q_SLOTS:
             QCOMPARE(::unlink(paths::encodePath(doc).constData()), 0);
     }
 
+    // Word documents shaped as templates shape them: tables before the first paragraph
+    // (the whole-text read starts behind them), with and without fields in them; input
+    // fields and a database field between line breaks of one paragraph. Each is recorded,
+    // and every answer it gives for certain is the office's.
+    void wordTextAsTemplatesShapeIt()
+    {
+        const QString head = QStringLiteral(
+            R"(<?xml version="1.0" encoding="UTF-8"?>)"
+            R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+            R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+            R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" office:version="1.2" )"
+            R"(office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>)");
+        const QString tail = QStringLiteral("</office:text></office:body></office:document>");
+        const auto table = [](const QString& name, const QStringList& cells) {
+            QString xml = QStringLiteral(R"(<table:table table:name="%1"><table:table-column )"
+                                         R"(table:number-columns-repeated="%2"/><table:table-row>)")
+                              .arg(name)
+                              .arg(cells.size());
+            for (const QString& cell : cells)
+                xml += QStringLiteral("<table:table-cell><text:p>%1</text:p></table:table-cell>").arg(cell);
+            return xml + QStringLiteral("</table:table-row></table:table>");
+        };
+        const QString plain = head + table("Lead", {"alpha lead", t("表头 beta")})
+            + table("Second", {"second table"}) + "<text:p>after tables</text:p>" + tail;
+        const QString fields = head
+            + R"(<text:user-field-decls><text:user-field-decl office:value-type="string" )"
+              R"(office:string-value="Region Name" text:name="Region"/></text:user-field-decls>)"
+              R"(<text:section text:name="Group">)"
+            + table("Group", {R"(<text:user-field-get text:name="Region">Region Name</text:user-field-get>)",
+                              "lead cell"})
+            + R"(</text:section><text:p>To <text:text-input text:description="Name">Recipient name</text:text-input>)"
+              R"(<text:line-break/>Street <text:text-input text:description="Street">street name</text:text-input>)"
+              R"(<text:line-break/>City line</text:p><text:p>Dear <text:database-display )"
+              R"(text:table-name="Addresses" text:table-type="table" text:column-name="FirstName" )"
+              R"(text:database-name="Bibliography">&lt;FirstName&gt;</text:database-display>, hello</text:p>)"
+            + tail;
+        QStringList docs;
+        for (const auto& [stem, xml] : {std::pair{QStringLiteral("leading-table"), plain},
+                                        std::pair{QStringLiteral("letter-fields"), fields}}) {
+            QFile flat(path(stem + ".fodt"));
+            QVERIFY(flat.open(QIODevice::WriteOnly));
+            flat.write(xml.toUtf8());
+            flat.close();
+            for (const char* ext : {".doc", ".docx"}) {
+                m_builder->convert(flat.fileName(), path(stem + ext));
+                docs << path(stem + ext);
+            }
+        }
+        const QStringList keywords{"alpha lead", "ALPHA", t("表头"), "beta", "second table", "after tables",
+                                   "Region Name", "region", "lead cell", "Recipient name", "To Recipient",
+                                   "street name", "Street street", "City line", "name City", "FirstName",
+                                   "Dear", "hello", "missing"};
+        const QStringList office = runOn(docs, keywords, nullptr);
+        // The office finds the text before the first paragraph and between the line breaks.
+        for (const QString& doc : {docs[0], docs[1]})
+            for (const QString& keyword : {QString("alpha lead"), QString("second table")})
+                QVERIFY2(office.contains(doc + "|" + keyword + "|" + kStatusWordFound + "|"), qPrintable(doc));
+        for (const QString& doc : {docs[2], docs[3]})
+            for (const QString& keyword : {QString("lead cell"), QString("Recipient name"), QString("City line")})
+                QVERIFY2(office.contains(doc + "|" + keyword + "|" + kStatusWordFound + "|"), qPrintable(doc));
+
+        const QTemporaryDir cache;
+        auto store = index::IndexStore::open({cache.path()});
+        QVERIFY(store);
+        index::IndexCounters first;
+        QCOMPARE(runOn(docs, keywords, store.get(), false, &first), office);
+        QCOMPARE(first.recorded.load(), 4);
+        const indextest::Comparison c = indextest::compareWithOffice(*store, docs, keywords, office);
+        QVERIFY2(c.missing.isEmpty(), qPrintable(c.missing.join('\n')));
+        QVERIFY2(c.differences.isEmpty(), qPrintable(c.differences.join('\n')));
+        for (const char* keyword : {"alpha lead", "second table", "lead cell", "Recipient name", "City line", "Dear"})
+            QVERIFY2(c.sure.contains(QString(keyword)), keyword);
+        index::IndexCounters second;
+        QCOMPARE(runOn(docs, c.sure, store.get(), false, &second), runOn(docs, c.sure, nullptr));
+        QCOMPARE(second.opened.load(), 0);
+    }
+
     void corruptIndexIsNeverTrusted()
     {
         {

@@ -492,6 +492,38 @@ void UnoWordDocument::learnFields()
 }
 
 namespace {
+
+// The text of the body or of a table cell, its paragraphs and tables in order, split at
+// paragraph and line breaks by '\n', each field as it shows. One call reads it from a
+// cursor over the whole text, but such a cursor starts at the first paragraph: tables
+// before it (report templates begin with one) are left out. Those are read cell by cell
+// first, then the text from that paragraph on in one call.
+QString readText(const Reference<css::text::XText>& text)
+{
+    Reference<css::container::XEnumeration> e =
+        Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    QString leading;
+    bool tablesFirst = false;
+    while (e->hasMoreElements()) {
+        const Any element = e->nextElement();
+        Reference<css::text::XTextTable> table(element, UNO_QUERY);
+        if (!table.is()) {
+            if (!tablesFirst)
+                return toQString(text->getString());
+            Reference<css::text::XTextRange> paragraph(element, UNO_QUERY_THROW);
+            Reference<css::text::XTextCursor> rest = text->createTextCursorByRange(paragraph->getStart());
+            rest->gotoEnd(true);
+            return leading + toQString(rest->getString());
+        }
+        tablesFirst = true;
+        for (const OUString& name : table->getCellNames()) {
+            Reference<css::text::XText> cell(table->getCellByName(name), UNO_QUERY_THROW);
+            leading += readText(cell) + QLatin1Char('\n');
+        }
+    }
+    return leading;
+}
+
 struct Seen {
     int fields = 0;
     int perParagraph = 0;
@@ -507,10 +539,9 @@ struct Seen {
 WordMainText UnoWordDocument::mainText()
 {
     return call(QStringLiteral("Content.Text"), [&] {
-        // The body's text in one call: its paragraphs and those of its tables, each field
-        // as it shows; no headers, footers, notes or frames.
-        const OUString all = Reference<css::text::XTextDocument>(m_doc, UNO_QUERY_THROW)->getText()->getString();
-        QString whole = toQString(all);
+        // The body's paragraphs and those of its tables, each field as it shows; no
+        // headers, footers, notes or frames.
+        QString whole = readText(Reference<css::text::XTextDocument>(m_doc, UNO_QUERY_THROW)->getText());
         whole.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         WordMainText text;
         text.paragraphs = whole.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -551,16 +582,22 @@ WordMainText UnoWordDocument::mainText()
                 } else if (type == "TextField") {
                     ++fieldsHere;
                     Reference<css::text::XTextField> field(portion->getPropertyValue(OUString("TextField")), UNO_QUERY_THROW);
+                    const QString fieldShows = toQString(field->getPresentation(false));
+                    // A break shown by a field would split its paragraph into lines the
+                    // marked text does not have.
+                    if (fieldShows.contains(QLatin1Char('\n')) || fieldShows.contains(QLatin1Char('\r')))
+                        throw OfficeError(QStringLiteral("a field shows a line break"));
                     withMarks += QChar(WordMainText::kFieldMark);
-                    rebuilt += toQString(field->getPresentation(false));
+                    rebuilt += fieldShows;
                 } else {
                     const QString part = toQString(Reference<css::text::XTextRange>(portion, UNO_QUERY_THROW)->getString());
                     withMarks += part;
                     rebuilt += part;
                 }
             }
-            // Only a paragraph read the same both ways, on one line, is recorded.
-            if (rebuilt != shown || shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r')))
+            // Only a paragraph read the same both ways is recorded. Its line breaks ('\n',
+            // as in the whole text) split both readings alike.
+            if (rebuilt != shown || shown.contains(QLatin1Char('\r')))
                 throw OfficeError(QStringLiteral("a paragraph with fields reads differently by portions"));
             if (fieldsHere == 0)
                 throw OfficeError(QStringLiteral("a field not found in its paragraph"));
@@ -571,14 +608,23 @@ WordMainText UnoWordDocument::mainText()
             const auto [seen, perCopy] = it.value();
             if (perCopy == 0 || seen % perCopy != 0)
                 throw OfficeError(QStringLiteral("fields and paragraphs do not pair up"));
+            const QStringList shownLines = shown.split(QLatin1Char('\n'));
+            const QStringList markedLines = withMarks.split(QLatin1Char('\n'));
+            if (shownLines.size() != markedLines.size())
+                throw OfficeError(QStringLiteral("a paragraph with fields reads differently by portions"));
             for (int copy = 0; copy < seen / perCopy; ++copy) {
-                const qsizetype at = shown.isEmpty() ? -1 : text.paragraphs.indexOf(shown);
-                if (at >= 0)
-                    text.paragraphs[at] = withMarks;
-                else if (shown.isEmpty())
-                    text.paragraphs << withMarks;
-                else
-                    throw OfficeError(QStringLiteral("a paragraph with fields is missing from the main text"));
+                for (qsizetype line = 0; line < shownLines.size(); ++line) {
+                    const QString& plain = shownLines.at(line);
+                    if (markedLines.at(line) == plain)
+                        continue; // no field on this line: it stands in the text as it is
+                    const qsizetype at = plain.isEmpty() ? -1 : text.paragraphs.indexOf(plain);
+                    if (at >= 0)
+                        text.paragraphs[at] = markedLines.at(line);
+                    else if (plain.isEmpty())
+                        text.paragraphs << markedLines.at(line);
+                    else
+                        throw OfficeError(QStringLiteral("a paragraph with fields is missing from the main text"));
+                }
             }
         }
         return text;
