@@ -88,6 +88,10 @@
             <translation>文件已被其他程序打开</translation>
         </message>
         <message>
+            <source>its linked pictures would be lost on saving in this format</source>
+            <translation>以此格式保存会丢失其中链接的图片</translation>
+        </message>
+        <message>
             <source>opened read-only</source>
             <translation>以只读方式打开</translation>
         </message>

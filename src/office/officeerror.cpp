@@ -19,6 +19,9 @@ QString officeReasonText(OfficeReason kind)
     case OfficeReason::NoWritePermission: text = QT_TRANSLATE_NOOP("quarrow", "no permission to write"); break;
     case OfficeReason::DiskFull: text = QT_TRANSLATE_NOOP("quarrow", "disk full"); break;
     case OfficeReason::InUse: text = QT_TRANSLATE_NOOP("quarrow", "open in another program"); break;
+    case OfficeReason::LinksNotKept:
+        text = QT_TRANSLATE_NOOP("quarrow", "its linked pictures would be lost on saving in this format");
+        break;
     case OfficeReason::ReadOnlyOpen: text = QT_TRANSLATE_NOOP("quarrow", "opened read-only"); break;
     case OfficeReason::TimeLimit: text = QT_TRANSLATE_NOOP("quarrow", "time limit passed"); break;
     case OfficeReason::MemoryLimit: text = QT_TRANSLATE_NOOP("quarrow", "memory limit passed"); break;

@@ -114,6 +114,12 @@ QByteArray flatLinkingDocument(const QString& kind, const QString& url)
         .toUtf8();
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -256,8 +262,14 @@ private Q_SLOTS:
         RowList replaced;
         runJob(*m_office, toChange, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
         QCOMPARE(replaced.rows.size(), 7);
-        for (const ResultRow& row : std::as_const(replaced.rows))
-            QVERIFY2(row.remark.isEmpty() && row.status == t("替换成功"), qPrintable(replaced.lines().join('\n')));
+        // .xlsx and .pptx would lose their linked picture on saving: refused (localLinks).
+        for (const ResultRow& row : std::as_const(replaced.rows)) {
+            const bool refused = row.path.endsWith(QLatin1String(".xlsx")) || row.path.endsWith(QLatin1String(".pptx"));
+            QVERIFY2(refused ? row.remark == office::officeReasonText(office::OfficeReason::LinksNotKept)
+                               && row.status == t("替换失败")
+                             : row.remark.isEmpty() && row.status == t("替换成功"),
+                     qPrintable(replaced.lines().join('\n')));
+        }
         QCOMPARE(m_server.takeRequests(), QStringList{});
         QCOMPARE(m_pipe->takeOpens(), 0);
 
@@ -272,23 +284,41 @@ private Q_SLOTS:
     }
 
     // A picture linked to a local file (inotify tells whether anything opens or reads it):
-    // not opened by a find, a replace or a conversion, the find and the replace still work,
-    // and the replaced file keeps its link where the office can write one.
+    // not opened by a find, a replace or a conversion, and the find works. The replaced
+    // file keeps its link; where the office cannot write the link (its OOXML export of
+    // workbooks and presentations) the replace is refused and the file stays as it was,
+    // also when the package is written as Office writes a linked picture (no copy of the
+    // picture inside, locked aspect ratio).
     void localLinks_data()
     {
         QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("officeForm");
         for (const char* extension : {"xls", "xlsx", "doc", "docx", "ppt", "pptx"})
-            QTest::newRow(extension) << QString::fromLatin1(extension);
+            QTest::newRow(extension) << QString::fromLatin1(extension) << false;
+        QTest::newRow("xlsx as Office writes it") << QStringLiteral("xlsx") << true;
+        QTest::newRow("pptx as Office writes it") << QStringLiteral("pptx") << true;
     }
 
     void localLinks()
     {
         QFETCH(QString, extension);
+        QFETCH(bool, officeForm);
         const QString picture = m_dir.filePath(QStringLiteral("local.png"));
         if (!QFileInfo::exists(picture))
             QVERIFY(writeFile(picture, QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==")));
-        const QString path = makeDocument(extension, QStringLiteral("local"), QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded));
+        const QString path = makeDocument(extension, officeForm ? QStringLiteral("office") : QStringLiteral("local"),
+                                          QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded));
         QVERIFY(!path.isEmpty());
+        if (officeForm) {
+            const bool sheet = extension == QLatin1String("xlsx");
+            const QString drawing = sheet ? QStringLiteral("xl/drawings/drawing1.xml") : QStringLiteral("ppt/slides/slide1.xml");
+            const QByteArray locked = sheet ? "<xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr>"
+                                            : "<p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr>";
+            QVERIFY(editPackage(path, {{drawing, sheet ? "<xdr:cNvPicPr/>" : "<p:cNvPicPr/>", locked}}));
+            auto parts = readZip(path);
+            parts.removeIf([](const auto& part) { return part.first.contains(QLatin1String("/media/")); });
+            QVERIFY(writeZip(path, parts));
+        }
         // The office writes the link of .xls and .ppt relative to the document: "local.png".
         auto linked = [](const QString& file) {
             QFile f(file);
@@ -320,16 +350,22 @@ private Q_SLOTS:
         QCOMPARE(watch.takeOpens(), 0);
 
         const QString changed = copies(QStringLiteral("local-replace"), {path}).value(0);
+        const QByteArray before = readAll(changed);
         watch.takeOpens();
         RowList replaced;
         runJob(*m_office, {changed}, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
         QCOMPARE(replaced.rows.size(), 1);
-        QVERIFY2(replaced.rows.first().status == t("替换成功"), qPrintable(replaced.lines().join('\n')));
-        if (workbook)
-            QEXPECT_FAIL("", "saving .xlsx, the office reads the linked picture to write it", Continue);
+        const ResultRow& row = replaced.rows.first();
+        if (workbook || extension == QLatin1String("pptx")) {
+            QVERIFY2(row.status == t("替换失败")
+                         && row.remark == office::officeReasonText(office::OfficeReason::LinksNotKept),
+                     qPrintable(replaced.lines().join('\n')));
+            QCOMPARE(readAll(changed), before);
+        } else {
+            QVERIFY2(row.status == t("替换成功"), qPrintable(replaced.lines().join('\n')));
+            QVERIFY(readAll(changed) != before);
+        }
         QCOMPARE(watch.takeOpens(), 0);
-        if (workbook || extension == QLatin1String("pptx"))
-            QEXPECT_FAIL("", "the office's OOXML export of workbooks and presentations writes no linked picture", Continue);
         QVERIFY(linked(changed));
     }
 

@@ -5,6 +5,12 @@
 
 #include <com/sun/star/awt/PrinterServer.hpp>
 #include <com/sun/star/awt/XPrinterServer2.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/drawing/XMasterPagesSupplier.hpp>
+#include <com/sun/star/drawing/XShapeDescriptor.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
 
@@ -19,6 +25,54 @@
 #include <algorithm>
 
 namespace quarrow::office::uno {
+
+namespace {
+
+// The export filters that write no linked picture: the office's OOXML export of
+// workbooks and presentations (its .xls, .ppt, .doc and .docx export keep the link).
+bool exportDropsLinkedPictures(const QString& filter)
+{
+    return (filter.startsWith(QLatin1String("Calc ")) || filter.startsWith(QLatin1String("Impress ")))
+           && (filter.contains(QLatin1String("2007 XML")) || filter.contains(QLatin1String("Office Open XML")));
+}
+
+// A picture whose graphic the office keeps as a link, in groups too. Office's "link
+// and embed" picture loads as an embedded one: nothing in the model tells of its link.
+bool holdsLinkedPicture(const Reference<css::drawing::XShapes>& shapes)
+{
+    for (sal_Int32 i = 0, n = shapes.is() ? shapes->getCount() : 0; i < n; ++i) {
+        const Any item = shapes->getByIndex(i);
+        const Reference<css::drawing::XShapeDescriptor> shape(item, UNO_QUERY);
+        if (!shape.is())
+            continue;
+        const OUString type = shape->getShapeType();
+        if (type == "com.sun.star.drawing.GroupShape") {
+            if (holdsLinkedPicture(Reference<css::drawing::XShapes>(item, UNO_QUERY)))
+                return true;
+            continue;
+        }
+        if (type != "com.sun.star.drawing.GraphicObjectShape")
+            continue;
+        const Reference<css::beans::XPropertySet> graphic(
+            Reference<css::beans::XPropertySet>(item, UNO_QUERY_THROW)->getPropertyValue(OUString("Graphic")), UNO_QUERY);
+        bool linked = false;
+        if (graphic.is() && graphic->getPropertySetInfo()->hasPropertyByName(OUString("Linked")))
+            graphic->getPropertyValue(OUString("Linked")) >>= linked;
+        if (linked)
+            return true;
+    }
+    return false;
+}
+
+bool pagesHoldLinkedPicture(const Reference<css::container::XIndexAccess>& pages)
+{
+    for (sal_Int32 i = 0, n = pages.is() ? pages->getCount() : 0; i < n; ++i)
+        if (holdsLinkedPicture(Reference<css::drawing::XShapes>(pages->getByIndex(i), UNO_QUERY)))
+            return true;
+    return false;
+}
+
+} // namespace
 
 void UnoDocumentBase::checkOpen() const
 {
@@ -63,6 +117,28 @@ void UnoDocumentBase::ensureWritable()
         throw OfficeError(why == OfficeReason::OfficeFailed ? OfficeReason::NoWritePermission : why,
                           QStringLiteral("the office opened the document read-only"));
     }
+    ensureLinksKept();
+}
+
+void UnoDocumentBase::ensureLinksKept()
+{
+    if (!m_linksLost) {
+        OUString filter;
+        for (const auto& arg : Reference<css::frame::XModel>(m_doc, UNO_QUERY_THROW)->getArgs())
+            if (arg.Name == "FilterName")
+                arg.Value >>= filter;
+        bool lost = false;
+        if (exportDropsLinkedPictures(toQString(filter))) {
+            // Sheets' and slides' drawings, and the masters behind the slides.
+            const Reference<css::drawing::XDrawPagesSupplier> drawings(m_doc, UNO_QUERY);
+            const Reference<css::drawing::XMasterPagesSupplier> masters(m_doc, UNO_QUERY);
+            lost = (drawings.is() && pagesHoldLinkedPicture(Reference<css::container::XIndexAccess>(drawings->getDrawPages(), UNO_QUERY)))
+                   || (masters.is() && pagesHoldLinkedPicture(Reference<css::container::XIndexAccess>(masters->getMasterPages(), UNO_QUERY)));
+        }
+        m_linksLost = lost;
+    }
+    if (*m_linksLost)
+        throw OfficeError(OfficeReason::LinksNotKept);
 }
 
 void UnoDocumentBase::storeInPlace()

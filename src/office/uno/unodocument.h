@@ -9,6 +9,7 @@
 #include <com/sun/star/lang/XComponent.hpp>
 
 #include <memory>
+#include <optional>
 
 namespace quarrow::office::uno {
 
@@ -26,8 +27,14 @@ public:
     bool openedReadOnly() const { return m_readOnly; }
     // Fails with the reason when the document cannot be stored where it is (opened for
     // reading, no write permission, or the office had to open it read-only: a read-only
-    // folder or file system, a full disk). Some office changes silently do nothing then.
+    // folder or file system, a full disk), or not without loss (ensureLinksKept). Some
+    // office changes silently do nothing then.
     void ensureWritable();
+    // Fails with OfficeReason::LinksNotKept when a store in the document's own format
+    // would lose a picture linked to a file: the office's OOXML export of workbooks and
+    // presentations writes none (a picture that is only linked vanishes from the file).
+    // Called before the first change, so such a document is never changed.
+    void ensureLinksKept();
 
     bool isOpen() const { return !m_closed && m_generation == m_session->generation(); }
     // Closes the office document if it is still there; never throws.
@@ -55,6 +62,7 @@ protected:
     QString m_path;
     bool m_closed = false;
     bool m_readOnly = false;
+    std::optional<bool> m_linksLost;
 };
 
 } // namespace quarrow::office::uno
