@@ -89,7 +89,8 @@ bool editPackage(const QString& path, const QList<std::tuple<QString, QByteArray
 }
 
 // A flat spreadsheet holding "needle" and a cell linking elsewhere: referring to a cell
-// of the workbook at url ("reference"), or calling WEBSERVICE on url ("webservice").
+// of the workbook at url ("reference"), a DDE link to a cell of the workbook at the path
+// url ("dde"), or calling WEBSERVICE on url ("webservice").
 QByteArray flatLinkingDocument(const QString& kind, const QString& url)
 {
     QString body;
@@ -103,6 +104,9 @@ QByteArray flatLinkingDocument(const QString& kind, const QString& url)
     if (kind == QLatin1String("reference")) {
         body = QStringLiteral("<office:spreadsheet><table:table table:name=\"S\">%1</table:table></office:spreadsheet>")
                    .arg(cell(QStringLiteral("of:=['%1'#$Sheet1.A1]").arg(url)));
+    } else if (kind == QLatin1String("dde")) {
+        body = QStringLiteral("<office:spreadsheet><table:table table:name=\"S\">%1</table:table></office:spreadsheet>")
+                   .arg(cell(QStringLiteral("of:=DDE(\"soffice\";\"%1\";\"Sheet1.A1\")").arg(url)));
     } else {
         body = QStringLiteral("<office:spreadsheet><table:table table:name=\"S\">%1</table:table></office:spreadsheet>")
                    .arg(cell(QStringLiteral("of:=WEBSERVICE(\"%1\")").arg(url)));
@@ -369,15 +373,18 @@ private Q_SLOTS:
         QVERIFY(linked(changed));
     }
 
-    // Links of cells: a reference to a cell of another local workbook (the watch tells
-    // whether that file is opened) and WEBSERVICE on the local server. The office writes
-    // neither a linked Writer section into .doc/.docx nor WEBSERVICE into .xls.
+    // Links of cells: a reference to a cell of another local workbook, a DDE link to one
+    // (the watch tells whether that file is opened) and WEBSERVICE on the local server:
+    // neither followed nor lost by a replace. The office writes no WEBSERVICE into .xls,
+    // and neither a linked Writer section nor a linked OLE object into .doc/.docx.
     void cellLinks_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("extension");
         QTest::newRow("reference xls") << "reference" << "xls";
         QTest::newRow("reference xlsx") << "reference" << "xlsx";
+        QTest::newRow("dde xls") << "dde" << "xls";
+        QTest::newRow("dde xlsx") << "dde" << "xlsx";
         QTest::newRow("webservice xlsx") << "webservice" << "xlsx";
     }
 
@@ -389,19 +396,22 @@ private Q_SLOTS:
         if (!QFileInfo::exists(target))
             m_builder->writeWorkbook(target, {{QStringLiteral("Sheet1"), {{1, 1, QStringLiteral("linked")}}}});
         const bool reference = kind == QLatin1String("reference");
-        const QString url = reference ? QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded) : m_server.url(QStringLiteral("ws"));
+        const bool dde = kind == QLatin1String("dde");
+        const QString url = reference ? QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded)
+                            : dde     ? target
+                                      : m_server.url(QStringLiteral("ws"));
         const QString name = kind + '-' + extension;
         const QString source = m_dir.filePath(name + ".fods");
         QVERIFY(writeFile(source, flatLinkingDocument(kind, url)));
         const QString path = m_dir.filePath(name + '.' + extension);
         m_builder->convert(source, path);
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QByteArray bytes = f.readAll();
-        for (const auto& part : readZip(path))
-            bytes += part.second;
-        const QByteArray link = reference ? QByteArray("target.ods") : QByteArray("webservice(");
-        QVERIFY2(bytes.toLower().contains(link), "the document holds the link");
+        auto linked = [&](const QString& file) {
+            QByteArray bytes = readAll(file);
+            for (const auto& part : readZip(file))
+                bytes += part.second;
+            return bytes.toLower().contains(reference || dde ? QByteArray("target.ods") : QByteArray("webservice("));
+        };
+        QVERIFY2(linked(path), "the document holds the link");
         OpenWatch watch(target);
         QVERIFY(watch.watching());
         m_server.takeRequests();
@@ -416,6 +426,7 @@ private Q_SLOTS:
         runJob(*m_office, {changed}, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
         QCOMPARE(replaced.rows.size(), 1);
         QVERIFY2(replaced.rows.first().status == t("替换成功"), qPrintable(replaced.lines().join('\n')));
+        QVERIFY2(linked(changed), "the replaced document keeps the link");
         QCOMPARE(watch.takeOpens(), 0);
         QCOMPARE(m_server.takeRequests(), QStringList{});
     }
