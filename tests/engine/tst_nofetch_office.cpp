@@ -292,25 +292,30 @@ private Q_SLOTS:
     // file keeps its link; where the office cannot write the link (its OOXML export of
     // workbooks and presentations) the replace is refused and the file stays as it was,
     // also when the package is written as Office writes a linked picture (no copy of the
-    // picture inside, locked aspect ratio).
+    // picture inside, locked aspect ratio), and when the picture is in a group.
     void localLinks_data()
     {
         QTest::addColumn<QString>("extension");
         QTest::addColumn<bool>("officeForm");
+        QTest::addColumn<bool>("grouped");
         for (const char* extension : {"xls", "xlsx", "doc", "docx", "ppt", "pptx"})
-            QTest::newRow(extension) << QString::fromLatin1(extension) << false;
-        QTest::newRow("xlsx as Office writes it") << QStringLiteral("xlsx") << true;
-        QTest::newRow("pptx as Office writes it") << QStringLiteral("pptx") << true;
+            QTest::newRow(extension) << QString::fromLatin1(extension) << false << false;
+        QTest::newRow("xlsx as Office writes it") << QStringLiteral("xlsx") << true << false;
+        QTest::newRow("pptx as Office writes it") << QStringLiteral("pptx") << true << false;
+        QTest::newRow("pptx, the picture in a group") << QStringLiteral("pptx") << true << true;
     }
 
     void localLinks()
     {
         QFETCH(QString, extension);
         QFETCH(bool, officeForm);
+        QFETCH(bool, grouped);
         const QString picture = m_dir.filePath(QStringLiteral("local.png"));
         if (!QFileInfo::exists(picture))
             QVERIFY(writeFile(picture, QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==")));
-        const QString path = makeDocument(extension, officeForm ? QStringLiteral("office") : QStringLiteral("local"),
+        const QString path = makeDocument(extension, grouped      ? QStringLiteral("grouped")
+                                                     : officeForm ? QStringLiteral("office")
+                                                                  : QStringLiteral("local"),
                                           QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded));
         QVERIFY(!path.isEmpty());
         if (officeForm) {
@@ -321,6 +326,17 @@ private Q_SLOTS:
             QVERIFY(editPackage(path, {{drawing, sheet ? "<xdr:cNvPicPr/>" : "<p:cNvPicPr/>", locked}}));
             auto parts = readZip(path);
             parts.removeIf([](const auto& part) { return part.first.contains(QLatin1String("/media/")); });
+            for (auto& [name, content] : parts) {
+                const qsizetype start = content.indexOf("<p:pic>");
+                const qsizetype end = content.indexOf("</p:pic>") + 8;
+                if (grouped && name == drawing && start >= 0 && end > start) {
+                    content.insert(end, "</p:grpSp>");
+                    content.insert(start, "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"50\" name=\"Group\"/><p:cNvGrpSpPr/><p:nvPr/>"
+                                          "</p:nvGrpSpPr><p:grpSpPr/>");
+                    grouped = false;
+                }
+            }
+            QVERIFY2(!grouped, "the picture is put in a group");
             QVERIFY(writeZip(path, parts));
         }
         // The office writes the link of .xls and .ppt relative to the document: "local.png".
