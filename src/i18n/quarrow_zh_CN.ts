@@ -88,8 +88,8 @@
             <translation>文件已被其他程序打开</translation>
         </message>
         <message>
-            <source>its linked pictures would be lost on saving in this format</source>
-            <translation>以此格式保存会丢失其中链接的图片</translation>
+            <source>its linked pictures or objects would be lost on saving in this format</source>
+            <translation>以此格式保存会丢失其中链接的图片或对象</translation>
         </message>
         <message>
             <source>opened read-only</source>

@@ -20,7 +20,7 @@ QString officeReasonText(OfficeReason kind)
     case OfficeReason::DiskFull: text = QT_TRANSLATE_NOOP("quarrow", "disk full"); break;
     case OfficeReason::InUse: text = QT_TRANSLATE_NOOP("quarrow", "open in another program"); break;
     case OfficeReason::LinksNotKept:
-        text = QT_TRANSLATE_NOOP("quarrow", "its linked pictures would be lost on saving in this format");
+        text = QT_TRANSLATE_NOOP("quarrow", "its linked pictures or objects would be lost on saving in this format");
         break;
     case OfficeReason::ReadOnlyOpen: text = QT_TRANSLATE_NOOP("quarrow", "opened read-only"); break;
     case OfficeReason::TimeLimit: text = QT_TRANSLATE_NOOP("quarrow", "time limit passed"); break;

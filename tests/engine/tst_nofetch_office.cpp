@@ -389,6 +389,63 @@ private Q_SLOTS:
         QVERIFY(linked(changed));
     }
 
+    // An object linked to a local workbook in a .pptx, as Office writes one: the office
+    // opens the linked file when it loads the presentation, and its export would drop
+    // the link, so a replace is refused and the file stays as it was.
+    void linkedObject()
+    {
+        const QString target = m_dir.filePath(QStringLiteral("object-target.ods"));
+        m_builder->writeWorkbook(target, {{QStringLiteral("Sheet1"), {{1, 1, QStringLiteral("linked")}}}});
+        const QString source = m_dir.filePath(QStringLiteral("object.fodp"));
+        QVERIFY(writeFile(source, flatDocument(QStringLiteral("pptx"), QString())));
+        const QString path = m_dir.filePath(QStringLiteral("object.pptx"));
+        m_builder->convert(source, path);
+        auto parts = readZip(path);
+        bool wrapped = false;
+        for (auto& [name, content] : parts) {
+            const qsizetype start = content.indexOf("<p:pic>");
+            const qsizetype end = content.indexOf("</p:pic>") + 8;
+            if (name == QLatin1String("ppt/slides/slide1.xml") && start >= 0 && end > start) {
+                // The picture stays inside as the object's stand-in.
+                content.insert(end, "</p:oleObj></a:graphicData></a:graphic></p:graphicFrame>");
+                content.insert(start,
+                               "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"60\" name=\"Object 1\"/><p:cNvGraphicFramePr>"
+                               "<a:graphicFrameLocks noChangeAspect=\"1\"/></p:cNvGraphicFramePr><p:nvPr/></p:nvGraphicFramePr>"
+                               "<p:xfrm><a:off x=\"360000\" y=\"360000\"/><a:ext cx=\"360000\" cy=\"360000\"/></p:xfrm>"
+                               "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/presentationml/2006/ole\">"
+                               "<p:oleObj name=\"Worksheet\" r:id=\"rId9\" imgW=\"360000\" imgH=\"360000\" "
+                               "progId=\"Excel.Sheet.12\"><p:link updateAutomatic=\"1\"/>");
+                wrapped = true;
+            }
+            if (name == QLatin1String("ppt/slides/_rels/slide1.xml.rels"))
+                content.replace("</Relationships>",
+                                "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships/oleObject\" Target=\""
+                                    + QUrl::fromLocalFile(target).toEncoded() + "\" TargetMode=\"External\"/></Relationships>");
+        }
+        QVERIFY(wrapped);
+        QVERIFY(writeZip(path, parts));
+        OpenWatch watch(target);
+        QVERIFY(watch.watching());
+
+        RowList found;
+        runJob(*m_office, {path}, RunMode::Find, findSheet({QString("needle")}), found);
+        QCOMPARE(found.rows.size(), 1);
+        QVERIFY2(found.rows.first().remark.isEmpty(), qPrintable(found.lines().join('\n')));
+        QEXPECT_FAIL("", "the office opens a file linked as an object when it loads a .pptx, though links of untrusted "
+                         "referers are blocked", Continue);
+        QCOMPARE(watch.takeOpens(), 0);
+
+        const QByteArray before = readAll(path);
+        RowList replaced;
+        runJob(*m_office, {path}, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
+        QCOMPARE(replaced.rows.size(), 1);
+        QVERIFY2(replaced.rows.first().status == t("替换失败")
+                     && replaced.rows.first().remark == office::officeReasonText(office::OfficeReason::LinksNotKept),
+                 qPrintable(replaced.lines().join('\n')));
+        QCOMPARE(readAll(path), before);
+    }
+
     // Links of cells: a reference to a cell of another local workbook, a DDE link to one
     // (the watch tells whether that file is opened) and WEBSERVICE on the local server:
     // neither followed nor lost by a replace. The office writes no WEBSERVICE into .xls,

@@ -28,17 +28,19 @@ namespace quarrow::office::uno {
 
 namespace {
 
-// The export filters that write no linked picture: the office's OOXML export of
-// workbooks and presentations (its .xls, .ppt, .doc and .docx export keep the link).
+// The export filters that write no linked picture or object: the office's OOXML export
+// of workbooks and presentations (its .xls, .ppt, .doc and .docx export keep a linked
+// picture).
 bool exportDropsLinkedPictures(const QString& filter)
 {
     return (filter.startsWith(QLatin1String("Calc ")) || filter.startsWith(QLatin1String("Impress ")))
            && (filter.contains(QLatin1String("2007 XML")) || filter.contains(QLatin1String("Office Open XML")));
 }
 
-// A picture whose graphic the office keeps as a link, in groups too. Office's "link
-// and embed" picture loads as an embedded one: nothing in the model tells of its link.
-bool holdsLinkedPicture(const Reference<css::drawing::XShapes>& shapes)
+// A picture whose graphic the office keeps as a link, or an object linked to a file
+// (Office's linked OLE object of a .pptx), in groups too. Office's "link and embed"
+// picture loads as an embedded one: nothing in the model tells of its link.
+bool holdsLink(const Reference<css::drawing::XShapes>& shapes)
 {
     for (sal_Int32 i = 0, n = shapes.is() ? shapes->getCount() : 0; i < n; ++i) {
         const Any item = shapes->getByIndex(i);
@@ -47,14 +49,23 @@ bool holdsLinkedPicture(const Reference<css::drawing::XShapes>& shapes)
             continue;
         const OUString type = shape->getShapeType();
         if (type == "com.sun.star.drawing.GroupShape") {
-            if (holdsLinkedPicture(Reference<css::drawing::XShapes>(item, UNO_QUERY)))
+            if (holdsLink(Reference<css::drawing::XShapes>(item, UNO_QUERY)))
                 return true;
             continue;
         }
-        if (type != "com.sun.star.drawing.GraphicObjectShape")
+        const bool picture = type == "com.sun.star.drawing.GraphicObjectShape";
+        if (!picture && type != "com.sun.star.drawing.OLE2Shape")
             continue;
-        const Reference<css::beans::XPropertySet> graphic(
-            Reference<css::beans::XPropertySet>(item, UNO_QUERY_THROW)->getPropertyValue(OUString("Graphic")), UNO_QUERY);
+        const Reference<css::beans::XPropertySet> properties(item, UNO_QUERY_THROW);
+        if (!picture) {
+            OUString link;
+            if (properties->getPropertySetInfo()->hasPropertyByName(OUString("LinkURL")))
+                properties->getPropertyValue(OUString("LinkURL")) >>= link;
+            if (!link.isEmpty())
+                return true;
+            continue;
+        }
+        const Reference<css::beans::XPropertySet> graphic(properties->getPropertyValue(OUString("Graphic")), UNO_QUERY);
         bool linked = false;
         if (graphic.is() && graphic->getPropertySetInfo()->hasPropertyByName(OUString("Linked")))
             graphic->getPropertyValue(OUString("Linked")) >>= linked;
@@ -64,10 +75,10 @@ bool holdsLinkedPicture(const Reference<css::drawing::XShapes>& shapes)
     return false;
 }
 
-bool pagesHoldLinkedPicture(const Reference<css::container::XIndexAccess>& pages)
+bool pagesHoldLink(const Reference<css::container::XIndexAccess>& pages)
 {
     for (sal_Int32 i = 0, n = pages.is() ? pages->getCount() : 0; i < n; ++i)
-        if (holdsLinkedPicture(Reference<css::drawing::XShapes>(pages->getByIndex(i), UNO_QUERY)))
+        if (holdsLink(Reference<css::drawing::XShapes>(pages->getByIndex(i), UNO_QUERY)))
             return true;
     return false;
 }
@@ -132,8 +143,8 @@ void UnoDocumentBase::ensureLinksKept()
             // Sheets' and slides' drawings, and the masters behind the slides.
             const Reference<css::drawing::XDrawPagesSupplier> drawings(m_doc, UNO_QUERY);
             const Reference<css::drawing::XMasterPagesSupplier> masters(m_doc, UNO_QUERY);
-            lost = (drawings.is() && pagesHoldLinkedPicture(Reference<css::container::XIndexAccess>(drawings->getDrawPages(), UNO_QUERY)))
-                   || (masters.is() && pagesHoldLinkedPicture(Reference<css::container::XIndexAccess>(masters->getMasterPages(), UNO_QUERY)));
+            lost = (drawings.is() && pagesHoldLink(Reference<css::container::XIndexAccess>(drawings->getDrawPages(), UNO_QUERY)))
+                   || (masters.is() && pagesHoldLink(Reference<css::container::XIndexAccess>(masters->getMasterPages(), UNO_QUERY)));
         }
         m_linksLost = lost;
     }

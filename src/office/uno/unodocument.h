@@ -31,9 +31,10 @@ public:
     // office changes silently do nothing then.
     void ensureWritable();
     // Fails with OfficeReason::LinksNotKept when a store in the document's own format
-    // would lose a picture linked to a file: the office's OOXML export of workbooks and
-    // presentations writes none (a picture that is only linked vanishes from the file).
-    // Called before the first change, so such a document is never changed.
+    // would lose a picture or an object linked to a file: the office's OOXML export of
+    // workbooks and presentations writes neither link (a picture that is only linked
+    // vanishes from the file). Called before the first change, so such a document is
+    // never changed.
     void ensureLinksKept();
 
     bool isOpen() const { return !m_closed && m_generation == m_session->generation(); }
