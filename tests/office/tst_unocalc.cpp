@@ -191,6 +191,15 @@ private Q_SLOTS:
             typed << QString(QStringLiteral("zz%1q")).arg(i);
         typed << QStringLiteral("2024") << QStringLiteral("15%") << QStringLiteral("needle");
         QTest::newRow("xlsx typed cells") << QStringLiteral("xlsx") << typed << QList<int>{223};
+        // Keywords that share their beginnings, some of them where any case folds one
+        // character of a cell into two ("ß", "ﬁ").
+        const QList<CellValue> shared{QStringLiteral("strass"), QStringLiteral("STRAST"), QStringLiteral("strb"),
+                                      QStringLiteral("Fine"), QStringLiteral("fane"), QStringLiteral("ﬁnf"),
+                                      QStringLiteral("kw45"), QStringLiteral("kw45y"), QStringLiteral("kw4"),
+                                      QStringLiteral("kW9"), QStringLiteral("x|y a"), QStringLiteral("x|y and"),
+                                      QStringLiteral("中文文"), QStringLiteral("中文x")};
+        QTest::newRow("xlsx shared beginnings") << QStringLiteral("xlsx") << shared
+                                                 << QList<int>{2, 32, 61, 81, 100, 110, 121};
     }
 
     void preparedKeywordsAnswerAsThePlainSearch()
@@ -204,7 +213,8 @@ private Q_SLOTS:
         filtered.filterColumn = 1;
         filtered.filterValue = QStringLiteral("keep");
         SheetSpec three{QStringLiteral("Three"), {{1, 1, QStringLiteral("第三行")}, {2, 1, QStringLiteral("=1+2")},
-                                                  {3, 1, QStringLiteral("a b")}, {4, 1, QStringLiteral("tilde ~~ and ~")}}};
+                                                  {3, 1, QStringLiteral("a b")}, {4, 1, QStringLiteral("tilde ~~ and ~")},
+                                                  {5, 1, QStringLiteral("Straße ﬁne")}}};
         three.typed = {{{6, 1}, QStringLiteral("2024-03-15")}, {{7, 1}, QStringLiteral("15%")}};
         const QString prepared = m_dir.filePath(QStringLiteral("prepared.") + ext);
         m_builder->writeWorkbook(prepared, {

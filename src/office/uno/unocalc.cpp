@@ -385,12 +385,84 @@ const Reference<css::util::XSearchDescriptor>& candidateSearch(ReusedSearch& sea
 } // namespace
 
 namespace {
+// The first character of a text: one UTF-16 unit, or a surrogate pair.
+qsizetype firstCharLength(const QString& text)
+{
+    return text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate() ? 2 : 1;
+}
+
+// Whether a pattern may branch between these two characters and still match all it
+// matched whole. Case-insensitive matching folds one character of a cell into several
+// ("ß" into "ss", "ﬁ" into "fi", "ǰ" into "j" and a mark): the pattern "s(?:s|t)" no
+// longer finds "ß". Every such folding gives letters and marks only, and the only ones
+// made of two plain Latin letters are ss, ff, fi, fl and st.
+bool mayBranchBetween(const QString& before, const QString& after)
+{
+    auto letterOrMark = [](const QString& c) {
+        if (c.size() > 1)
+            return true; // outside the first plane: taken as a letter
+        const QChar ch = c.at(0);
+        return ch.isLetter() || ch.isMark() || ch.isSurrogate();
+    };
+    if (!letterOrMark(before) || !letterOrMark(after))
+        return true;
+    const QChar a = before.at(0), b = after.at(0);
+    if (before.size() > 1 || after.size() > 1 || a.unicode() >= 0x80 || b.unicode() >= 0x80)
+        return false;
+    const QString pair = QString(a).toLower() + QString(b).toLower();
+    static const QStringList folded{QStringLiteral("ss"), QStringLiteral("ff"), QStringLiteral("fi"),
+                                    QStringLiteral("fl"), QStringLiteral("st")};
+    return !folded.contains(pair);
+}
+
+// The alternatives of a pattern that matches wherever one of the literals stands, as the
+// plain alternation does, with their shared beginnings said once: the office's regular
+// expressions try every alternative at every place a cell's text could start one, so
+// "absent word 1|absent word 2|..." costs a try per keyword where "absent word (?:1|2|...)"
+// costs one. A literal another one holds at its start already covers the longer one.
+QStringList factoredAlternatives(QStringList literals)
+{
+    literals.removeDuplicates();
+    QStringList out;
+    // Grouped by first character, in the order they come; a plain Latin letter in either
+    // case, as any case matches both alike.
+    QList<QString> firsts;
+    QHash<QString, QStringList> rests;
+    for (const QString& l : std::as_const(literals)) {
+        if (l.isEmpty())
+            return {QString()}; // matches everywhere
+        QString key = l.left(firstCharLength(l));
+        if (key.at(0).unicode() < 0x80)
+            key = key.toLower();
+        if (!rests.contains(key))
+            firsts << key;
+        rests[key] << l.mid(key.size());
+    }
+    for (const QString& first : std::as_const(firsts)) {
+        const QStringList& group = rests[first];
+        if (group.contains(QString())) {
+            out << regexLiteral(first); // the character alone covers the whole group
+            continue;
+        }
+        QStringList shared, whole;
+        for (const QString& rest : group)
+            (mayBranchBetween(first, rest.left(firstCharLength(rest))) ? shared : whole) << rest;
+        if (shared.size() == 1)
+            whole << shared.takeFirst();
+        for (const QString& rest : std::as_const(whole))
+            out << regexLiteral(first + rest);
+        if (!shared.isEmpty()) {
+            const QStringList inner = factoredAlternatives(shared);
+            out << regexLiteral(first)
+                       + (inner.size() == 1 ? inner.first() : QStringLiteral("(?:%1)").arg(inner.join(QLatin1Char('|'))));
+        }
+    }
+    return out;
+}
+
 QString alternation(const QStringList& literals)
 {
-    QStringList parts;
-    for (const QString& l : literals)
-        parts << regexLiteral(l);
-    return parts.join(QLatin1Char('|'));
+    return factoredAlternatives(literals).join(QLatin1Char('|'));
 }
 
 qint64 cellCount(const css::table::CellRangeAddress& a)
