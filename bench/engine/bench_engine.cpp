@@ -228,13 +228,40 @@ void parallelRows(const QString& templates, const QString& dir)
     out.flush();
 }
 
+// Made-up words of two to four syllables, all different, none of them in the templates'
+// texts: as varied in their beginnings as a real list of names or terms (a list whose
+// words share long beginnings is cheaper still).
+QStringList madeUpWords(int count)
+{
+    static const QStringList syllables{"ba", "ke", "mi", "so", "tu", "ra", "ne", "po", "gi", "da",
+                                       "lu", "fe", "ho", "ji", "va", "ze", "ki", "mo", "pu", "se"};
+    const QString templateText = QStringLiteral("row column ordinary filler text the needle quarrow was here "
+                                                "paragraph holds some ordinary words slide text box header");
+    QStringList words;
+    quint32 state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % 20);
+    };
+    while (words.size() < count) {
+        QString w;
+        const int n = 2 + next() % 3;
+        for (int i = 0; i < n; ++i)
+            w += syllables[next()];
+        if (!words.contains(w) && !templateText.contains(w))
+            words << w;
+    }
+    return words;
+}
+
 KeywordSheet manyKeywords(int count)
 {
     KeywordSheet sheet;
     sheet.setCell(1, 1, QStringLiteral("查找字符串"));
     // The three that occur, then words that do not.
+    const QStringList absent = madeUpWords(std::max(0, count - 3));
     for (int i = 0; i < count; ++i)
-        sheet.setCell(i + 2, 1, i < 3 ? kKeywords[i] : QStringLiteral("absent word %1").arg(i));
+        sheet.setCell(i + 2, 1, i < 3 ? kKeywords[i] : absent[i - 3]);
     return sheet;
 }
 
@@ -249,16 +276,20 @@ void manyKeywordsPerWorkbook(const QString& templates, const QString& dir)
             qFatal("unexpected rows: %d", sink.rows);
     };
     run(100); // warm-up
-    std::vector<double> one, hundred;
-    for (int r = 0; r < 3; ++r) {
+    // Rounds alternate, so that a busy moment of a shared machine falls on both alike.
+    std::vector<double> one, hundred, ratios;
+    for (int r = 0; r < 5; ++r) {
         one.push_back(seconds([&] { run(1); }));
         hundred.push_back(seconds([&] { run(100); }));
+        ratios.push_back(hundred.back() / one.back());
     }
     out << "Table 3: many keywords per workbook, " << books.size()
-        << " workbooks (2 sheets of 1,200 cells), find mode, one office, median of 3 rounds\n";
+        << " workbooks (2 sheets of 1,200 cells), find mode, one office, median of 5 rounds;"
+        << " 100 keywords: the 3 that occur and 97 made-up words\n";
     out << "1 keyword: " << QString::number(median(one), 'f', 2) << " s, 100 keywords: "
         << QString::number(median(hundred), 'f', 2) << " s, ratio " << QString::number(median(hundred) / median(one), 'f', 2)
-        << " (target <= 2)\n\n";
+        << " (median of the rounds' ratios " << QString::number(median(ratios), 'f', 2) << ", spread "
+        << QString::number(bench::spread(ratios), 'f', 2) << "; target <= 2)\n\n";
     out.flush();
 }
 
