@@ -13,7 +13,9 @@ QString strictFold(const QString& s)
     QString out = s;
     for (QChar& c : out) {
         const char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z')
+        // Any case: the office pairs full-width letters by case as it pairs ASCII ones,
+        // never one width with the other.
+        if ((u >= u'A' && u <= u'Z') || (u >= 0xFF21 && u <= 0xFF3A))
             c = QChar(char16_t(u + 32));
     }
     return out;
@@ -29,9 +31,31 @@ bool ignorable(char32_t c)
 
 } // namespace
 
+// The half-width and full-width forms: the office's search tells them from their other
+// width, so they are kept out of the compatibility decomposition (parked in the private
+// use area meanwhile, the same on both sides; a private character they meet there is
+// taken for them, which only loosens).
+constexpr int kWidthFirst = 0xFF01, kWidthLast = 0xFFEE, kParked = 0xE001; // kWidthFirst parks here
+
+bool widthForm(int u)
+{
+    return u >= kWidthFirst && u <= kWidthLast;
+}
+
 QString looseFold(const QString& s)
 {
-    const QString decomposed = s.normalized(QString::NormalizationForm_KD).toCaseFolded();
+    QString parked = s;
+    for (QChar& c : parked) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF21 && u <= 0xFF3A)
+            c = QChar(char16_t(u + 32)); // full-width capitals fold by case like the others
+        if (widthForm(c.unicode()))
+            c = QChar(char16_t(c.unicode() - kWidthFirst + kParked));
+    }
+    QString decomposed = parked.normalized(QString::NormalizationForm_KD).toCaseFolded();
+    for (QChar& c : decomposed)
+        if (widthForm(c.unicode() - kParked + kWidthFirst))
+            c = QChar(char16_t(c.unicode() - kParked + kWidthFirst));
     QString out;
     out.reserve(decomposed.size());
     for (char32_t c : decomposed.toUcs4()) {
@@ -65,8 +89,43 @@ QString looseFold(const QString& s)
     return out;
 }
 
+bool blankOnly(const QString& keyword)
+{
+    return !keyword.isEmpty() && std::all_of(keyword.begin(), keyword.end(), [](QChar c) { return c.isSpace(); });
+}
+
+QString blankFold(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == 0x00A0 || u == 0x3000) {
+            out += c; // the office tells these from a space
+        } else if (c.isSpace()) {
+            out += QLatin1Char(' ');
+        } else if (u == office::WordMainText::kFieldMark || u == 0x0640 || ignorable(u)) {
+            continue;
+        } else {
+            switch (c.category()) {
+            case QChar::Mark_NonSpacing:
+            case QChar::Mark_SpacingCombining:
+            case QChar::Mark_Enclosing:
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+                continue;
+            default:
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace detail
 
+using detail::blankFold;
+using detail::blankOnly;
 using detail::looseFold;
 using detail::strictFold;
 
@@ -196,6 +255,9 @@ bool mayBeInNumber(char32_t c)
 {
     static const QString words = QStringLiteral("年月日时時分秒上下午前後后真假星期周週一二三四五六七八九十〇零"
                                                 "元角负負正년월일시분초오전후참거짓");
+    // full-width letters and half-width kana: never in a number's input form
+    if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xFF66 && c <= 0xFF9D))
+        return false;
     const bool cjk = (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xAC00 && c <= 0xD7AF)
         || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x20000 && c <= 0x3FFFF);
     return !cjk || words.contains(QString::fromUcs4(&c, 1));
@@ -215,6 +277,11 @@ Matcher::Folded Matcher::fold(const QStringList& texts)
     const QString nul(QChar(u'\0'));
     f.strictJoined = f.strict.join(nul);
     f.looseJoined = f.loose.join(nul);
+    QStringList blanks;
+    blanks.reserve(texts.size());
+    for (const QString& t : texts)
+        blanks << blankFold(t);
+    f.blankJoined = blanks.join(nul);
     return f;
 }
 
@@ -231,13 +298,16 @@ namespace {
 
 // Strict and loose tests of an Excel pattern on a set of cells.
 Answer cellsAnswer(const Pattern& pattern, const QStringList& strictCells, const QString& strictJoined,
-                   const QStringList& looseCells, const QString& looseJoined, const QStringList& looseRuns)
+                   const QStringList& looseCells, const QString& looseJoined, const QStringList& looseRuns,
+                   const QString& blankJoined)
 {
     if (strictCells.isEmpty())
         return Answer::No;
     if (!pattern.hasWildcards) {
         if (strictJoined.contains(strictFold(pattern.literalText)))
             return Answer::Yes;
+        if (blankOnly(pattern.literalText))
+            return blankJoined.contains(blankFold(pattern.literalText)) ? Answer::Unsure : Answer::No;
         const QString loose = looseFold(pattern.literalText);
         if (loose.isEmpty() || looseJoined.contains(loose))
             return Answer::Unsure;
@@ -279,16 +349,17 @@ Answer Matcher::excelSheet(int sheet, const QString& keyword) const
     const QStringList looseRuns = pattern.runs(&looseFold);
     const Folded& texts = m_sheetTexts[size_t(sheet)];
     const Answer fromTexts =
-        cellsAnswer(pattern, texts.strict, texts.strictJoined, texts.loose, texts.looseJoined, looseRuns);
+        cellsAnswer(pattern, texts.strict, texts.strictJoined, texts.loose, texts.looseJoined, looseRuns, texts.blankJoined);
     if (fromTexts == Answer::Yes)
         return Answer::Yes;
     Answer result = fromTexts;
 
     // Formulas: the office compares its own notation, which differs from the recorded
     // English one only in ASCII (names, separators, references); string literals and
-    // sheet names are the same. A keyword whose loose form holds a non-ASCII character
-    // missing from the formula cannot hit it; a keyword of non-ASCII characters only is
-    // judged on the recorded text; anything else is left to the office.
+    // sheet names are the same, and so are the blanks as written. A keyword whose loose
+    // form holds a non-ASCII character missing from the formula cannot hit it; a keyword
+    // of non-ASCII characters only, or of blanks only, is judged on the recorded text;
+    // anything else is left to the office.
     const Folded& formulas = m_sheetFormulas[size_t(sheet)];
     if (!formulas.strict.isEmpty()) {
         const QString looseKeyword = looseRuns.join(QString());
@@ -296,9 +367,9 @@ Answer Matcher::excelSheet(int sheet, const QString& keyword) const
         for (QChar c : looseKeyword)
             allNonAscii = allNonAscii && c.unicode() > 0x7F;
         Answer f = Answer::No;
-        if (allNonAscii) {
+        if (allNonAscii || blankOnly(keyword)) {
             f = cellsAnswer(pattern, formulas.strict, formulas.strictJoined, formulas.loose, formulas.looseJoined,
-                            looseRuns);
+                            looseRuns, formulas.blankJoined);
         } else {
             for (const QString& formula : formulas.loose) {
                 const bool ruledOut = std::any_of(looseKeyword.begin(), looseKeyword.end(), [&](QChar c) {
@@ -326,7 +397,9 @@ Answer Matcher::excelSheet(int sheet, const QString& keyword) const
     if (!m_text.sheets.at(sheet).numbers.isEmpty() && result == Answer::No) {
         const QString looseKeyword = looseRuns.join(QString());
         const QList<uint> cps = looseKeyword.toUcs4();
-        const bool ruledOut = std::any_of(cps.begin(), cps.end(), [](uint c) { return !mayBeInNumber(c); });
+        // Of blanks, a number's input form holds at most one space (between a date and a time).
+        const bool ruledOut = std::any_of(cps.begin(), cps.end(), [](uint c) { return !mayBeInNumber(c); })
+            || (blankOnly(keyword) && blankFold(keyword) != QLatin1String(" "));
         if (!ruledOut)
             result = Answer::Unsure;
     }
@@ -348,6 +421,10 @@ Answer Matcher::word(const QString& keyword) const
         return Answer::No;
     if (m_paragraphs.strictJoined.contains(strictFold(keyword)))
         return Answer::Yes;
+    // Blanks are compared as they are; only blanks of other kinds, and what the search
+    // may pass over between them, are taken loosely.
+    if (blankOnly(keyword))
+        return m_paragraphs.blankJoined.contains(blankFold(keyword)) ? Answer::Unsure : Answer::No;
     const QString loose = looseFold(keyword);
     if (loose.isEmpty() || m_paragraphs.looseJoined.contains(loose))
         return Answer::Unsure;

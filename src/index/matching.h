@@ -6,7 +6,10 @@
 // can (ASCII letters only), so a strict hit is an office hit, and a loose one that folds
 // more than the office can (compatibility forms, full case folding, accents, kana,
 // blanks and invisible characters dropped, '?' taken as '*'), so a loose miss is an
-// office miss. In between the answer is Unsure.
+// office miss. In between the answer is Unsure. The office tells full-width and
+// half-width forms from their other width (while pairing their cases): both foldings
+// keep them apart. A keyword of blanks only is looked for as it is, among the blanks of
+// the text with those of other kinds taken as spaces.
 
 #include "index/recordedtext.h"
 
@@ -41,6 +44,7 @@ private:
     struct Folded {
         QStringList strict, loose;
         QString strictJoined, looseJoined; // NUL-separated, for keywords without wildcards
+        QString blankJoined;               // the same, as blank-only keywords are judged
     };
     static Folded fold(const QStringList& texts);
 
@@ -53,6 +57,9 @@ private:
 namespace detail {
 QString strictFold(const QString& s);
 QString looseFold(const QString& s);
+// A keyword of blanks only is judged on this form of the text.
+bool blankOnly(const QString& keyword);
+QString blankFold(const QString& s);
 } // namespace detail
 
 } // namespace quarrow::index

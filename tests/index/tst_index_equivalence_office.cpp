@@ -83,13 +83,16 @@ private:
                        {{6, 1}, "=SUM(A1:A2)"},
                        {{7, 1}, "13:45"},
                        {{8, 1}, "=\"text \"&\"joined\""}};
-        m_builder->writeWorkbook(file, {filtered, typed, {"Hidden", {{2, 2, t("hidden sheet 隐藏")}}, true}});
+        SheetSpec blanks{"Blanks", {{1, 1, "tab\there"}, {2, 1, t("nb\u00a0sp")}, {3, 1, "two  blanks"},
+                                    {4, 1, t("ＦＵＬＬ\u3000width")}, {5, 1, t("ｶﾅ half")}, {6, 1, 2.5}}};
+        blanks.typed = {{{7, 1}, "=\"a  b\"&A1"}, {{8, 1}, "=A6 * 2"}};
+        m_builder->writeWorkbook(file, {filtered, typed, {"Hidden", {{2, 2, t("hidden sheet 隐藏")}}, true}, blanks});
     }
 
     void writeText(const QString& file)
     {
         TextDocumentSpec spec;
-        spec.body = {t("plain body 正文"), "Before the table"};
+        spec.body = {t("plain body 正文"), "Before the table", t("ＦＵＬＬ\u3000width\u00a0nb\ttab  two ｶﾅ")};
         spec.table = {{"cell one", t("表格 two")}};
         spec.header = "head only";
         spec.richBody = {{0, {{.text = "ab"}, {.text = "Jane Roe", .field = "Author"}, {.text = "cd"}}},
@@ -144,7 +147,10 @@ private Q_SLOTS:
             // slides
             "Page", "Page 1", "Page 1 of deck", "<number>", "of deck", t("标题"), "box", t("ＡＢＣ"), "ABC", "notes only",
             // wildcards, case, width, blanks
-            "a*d", "J?ne", "~*", "*", "?", "PLAIN", t("ｐｌａｉｎ"), " ", "missing", t("不在")};
+            "a*d", "J?ne", "~*", "*", "?", "PLAIN", t("ｐｌａｉｎ"), " ", "missing", t("不在"),
+            // blanks of every kind, full and half width
+            "FULL", "  ", "   ", "\t", t("\u00a0"), t("\u3000"), t("ｆｕｌｌ"), t("ＦＵＬＬ"), t("Ｆｕｌｌ"), t("ｗｉｄｔｈ"),
+            t("ｶﾅ"), t("カナ"), t("ａｂｃ")};
         const QStringList office = run(m_generated, keywords, nullptr);
         QVERIFY(office.size() > 40); // the fixture is searched at all
 
@@ -163,6 +169,9 @@ private Q_SLOTS:
         // formulas leave many to the office).
         qInfo("certain answers: %d of %d", c.certain, c.asked);
         QVERIFY2(c.certain > c.asked / 2, qPrintable(QString::number(c.certain)));
+        // Blanks and widths are the index's to answer, in every format.
+        for (const QString& keyword : keywords.mid(keywords.indexOf("  ")))
+            QVERIFY2(!c.unsure.contains(keyword), qPrintable(keyword));
 
         // Answered from the index alone where it is sure, with the office's rows.
         index::IndexCounters second;

@@ -45,8 +45,14 @@ private Q_SLOTS:
         QTest::newRow("escaped tilde") << QStringList{"a~b"} << none << none << "a~~b" << Answer::Yes;
         QTest::newRow("other tilde is itself") << QStringList{"a~xb"} << none << none << "~x" << Answer::Yes;
         QTest::newRow("backslash is itself") << QStringList{"a\\b"} << none << none << "\\" << Answer::Yes;
-        QTest::newRow("full width may be folded") << QStringList{QString::fromUtf8("ＡＢＣ")} << none << none
-                                                  << "abc" << Answer::Unsure;
+        QTest::newRow("full width is another letter") << QStringList{QString::fromUtf8("ＡＢＣ")} << none << none
+                                                      << "abc" << Answer::No;
+        QTest::newRow("full width, any case") << QStringList{QString::fromUtf8("xＡＢＣ")} << none << none
+                                              << QString::fromUtf8("ａｂｃ") << Answer::Yes;
+        QTest::newRow("half-width kana is another kana") << QStringList{QString::fromUtf8("ｶﾀｶﾅ")} << none << none
+                                                         << QString::fromUtf8("カタカナ") << Answer::No;
+        QTest::newRow("ligature may be folded") << QStringList{QString::fromUtf8("\uFB01ne")} << none << none
+                                                << "fine" << Answer::Unsure;
         QTest::newRow("sharp s may be folded") << QStringList{"STRASSE"} << none << none
                                                << QString::fromUtf8("straße") << Answer::Unsure;
         QTest::newRow("Chinese") << QStringList{QString::fromUtf8("中华人民共和国")} << none << none
@@ -54,7 +60,35 @@ private Q_SLOTS:
         QTest::newRow("Chinese, absent") << QStringList{QString::fromUtf8("中华人民")} << none << none
                                          << QString::fromUtf8("共和") << Answer::No;
         QTest::newRow("blank") << QStringList{"a b"} << none << none << " " << Answer::Yes;
-        QTest::newRow("blank, maybe ignored") << QStringList{"ab"} << none << none << " " << Answer::Unsure;
+        QTest::newRow("blank, absent") << QStringList{"ab", "c"} << none << none << " " << Answer::No;
+        QTest::newRow("two blanks") << QStringList{"a  b"} << none << none << "  " << Answer::Yes;
+        QTest::newRow("two blanks, never across cells") << QStringList{"a ", " b", "c d"} << none << none << "  "
+                                                        << Answer::No;
+        QTest::newRow("no-break space is no space") << QStringList{"a b"} << none << none << QString(QChar(0xA0))
+                                                    << Answer::No;
+        QTest::newRow("ideographic space is no space") << QStringList{"a b"} << none << none
+                                                       << QString(QChar(0x3000)) << Answer::No;
+        QTest::newRow("tab") << QStringList{"a b", "c\td"} << none << none << "\t" << Answer::Yes;
+        QTest::newRow("another blank may be taken for one")
+            << QStringList{QString::fromUtf8("a\u2002b")} << none << none << " " << Answer::Unsure;
+        QTest::newRow("blanks around an invisible character")
+            << QStringList{QString::fromUtf8("a \u00ad b")} << none << none << "  " << Answer::Unsure;
+        QTest::newRow("blank among numbers") << QStringList{"ab"} << none << QStringList{"46373.5"} << " "
+                                             << Answer::Unsure;
+        QTest::newRow("no number holds two blanks") << QStringList{"ab"} << none << QStringList{"46373.5"} << "  "
+                                                    << Answer::No;
+        QTest::newRow("no number holds a tab") << QStringList{"ab"} << none << QStringList{"46373.5"} << "\t"
+                                               << Answer::No;
+        QTest::newRow("blanks in formulas as written") << none << QStringList{"=A1 + B1"} << none << " "
+                                                       << Answer::Yes;
+        QTest::newRow("blanks in formulas, absent") << none << QStringList{"=A1 + B1"} << none << "  "
+                                                    << Answer::No;
+        QTest::newRow("no number holds full-width letters") << QStringList{"ab"} << none << QStringList{"46373.5"}
+                                                            << QString::fromUtf8("ｐｍ") << Answer::No;
+        QTest::newRow("full-width digits may be folded") << QStringList{"ab"} << none << QStringList{"46373.5"}
+                                                         << QString::fromUtf8("４６") << Answer::Unsure;
+        QTest::newRow("formula without the no-break space") << none << QStringList{"=A1&\" \""} << none
+                                                            << QString(QChar(0xA0)) << Answer::No;
         QTest::newRow("only wildcards") << QStringList{"x"} << none << none << "*" << Answer::Yes;
         QTest::newRow("empty keyword") << QStringList{"x"} << none << none << "" << Answer::No;
         QTest::newRow("empty sheet") << none << none << none << "abc" << Answer::No;
@@ -130,7 +164,14 @@ private Q_SLOTS:
         QTest::newRow("part of a word") << "ell" << Answer::Yes;
         QTest::newRow("absent") << "bye" << Answer::No;
         QTest::newRow("never across paragraphs") << QString::fromUtf8("world第二") << Answer::No;
-        QTest::newRow("full width may differ") << QString::fromUtf8("ｈｅｌｌｏ") << Answer::Unsure;
+        QTest::newRow("full width is another letter") << QString::fromUtf8("ｈｅｌｌｏ") << Answer::No;
+        QTest::newRow("full width, any case") << QString::fromUtf8("ｆｕｌｌ") << Answer::Yes;
+        QTest::newRow("full width, absent") << QString::fromUtf8("ＨＥＬＬ") << Answer::No;
+        QTest::newRow("blanks as they are") << "   " << Answer::No;
+        QTest::newRow("tab, absent") << "\t" << Answer::No;
+        QTest::newRow("no-break space, absent") << QString(QChar(0xA0)) << Answer::No;
+        QTest::newRow("blanks around a field") << "  " << Answer::Unsure;
+        QTest::newRow("a blank of another kind") << QString(QChar(0x2002)) << Answer::Unsure;
         QTest::newRow("Chinese") << QString::fromUtf8("二段") << Answer::Yes;
         QTest::newRow("wildcards are text") << "h*o" << Answer::No;
         QTest::newRow("blank") << " " << Answer::Yes;
@@ -152,7 +193,8 @@ private Q_SLOTS:
         RecordedText t;
         t.kind = TextKind::Word;
         const QChar field(quarrow::office::WordMainText::kFieldMark), edge(quarrow::office::WordMainText::kFieldEdge);
-        t.paragraphs = {"Hello World", QString::fromUtf8("第二段 42"), "ab" + QString(field) + "cd",
+        t.paragraphs = {"Hello World", QString::fromUtf8("第二段 42 ＦＵＬＬ"), "ab" + QString(field) + "cd",
+                        "p " + QString(field) + " q",
                         "xy" + QString(edge) + QString(edge) + "Mark Twain" + QString(edge) + "z"};
         t.fieldResults = {"Jane Roe"};
         QCOMPARE(Matcher(t).document(keyword), expected);
