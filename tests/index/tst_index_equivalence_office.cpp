@@ -182,6 +182,73 @@ private Q_SLOTS:
         QCOMPARE(run(m_generated, keywords, store.get()), office);
     }
 
+    // Chinese office documents of every format: notices, contracts, lists and slides with
+    // full-width punctuation and digits, ideographic spaces, traditional characters, and
+    // numbers and dates among the words.
+    void chineseDocuments()
+    {
+        QStringList docs;
+        docs << officetest::writeSixFormats(
+            m_dir.path(), t("通知"),
+            [this](const QString& p) {
+                SheetSpec list{t("名单"), {{1, 1, t("姓名")}, {1, 2, t("部门")}, {1, 3, t("金额")}, {2, 1, t("张三")},
+                                            {2, 2, t("财务部")}, {2, 3, 1234.5}, {3, 1, t("李四")},
+                                            {3, 2, t("人力资源部")}, {3, 3, 88.0}, {4, 1, t("王五（临时）")},
+                                            {4, 2, t("市场部")}}};
+                list.typed = {{{2, 4}, "2024-01-05"}, {{5, 3}, t("=\"合计：\"&C2")}};
+                m_builder->writeWorkbook(p, {list, {t("备注"), {{1, 1, t("保密信息，请勿外传")}}, true}});
+            },
+            [this](const QString& p) {
+                m_builder->writeTextDocument(
+                    p, {.body = {t("关于召开2024年度工作会议的通知"), t("各部门："),
+                                 t("定于2024年1月5日（星期五）上午9:30在三楼会议室召开年度工作会议，请准时参加。"),
+                                 t("联系人：张三，电话：010-12345678")},
+                        .header = t("内部文件"),
+                        .table = {{t("部门"), t("人数")}, {t("财务部"), t("５")}}});
+            },
+            [this](const QString& p) {
+                m_builder->writePresentation(p, {{.title = t("年度总结"), .textBox = t("一、工作回顾；二、明年计划")},
+                                                 {.rectangle = t("全角ＡＢＣ与半角abc"), .notes = t("讲稿")}});
+            });
+        docs << officetest::writeSixFormats(
+            m_dir.path(), t("合同"),
+            [this](const QString& p) {
+                m_builder->writeWorkbook(p, {{t("報價"), {{1, 1, t("產品")}, {1, 2, t("数量")}, {1, 3, t("单价")},
+                                                          {2, 1, t("打印机　A4")}, {2, 2, 3.0}, {2, 3, 1999.0},
+                                                          {3, 1, t("合計")}, {3, 3, 5997.0}}}});
+            },
+            [this](const QString& p) {
+                m_builder->writeTextDocument(
+                    p, {.body = {t("甲方：北京某某科技有限公司"), t("乙方：上海某某贸易有限公司"),
+                                 t("第一条\u3000合同标的"), t("本合同一式两份，甲乙双方各执一份。"), t("簽約日期：２０２４年")},
+                        .footer = t("第1页")});
+            },
+            [this](const QString& p) {
+                m_builder->writePresentation(p, {{.title = t("第二季度销售报告"), .subtitle = t("同比增长１５％")}});
+            });
+        const QStringList keywords{
+            t("通知"), t("会议"), t("年度工作会议"), t("2024年"), t("1月5日"), t("星期五"), t("（星期五）"),
+            t("(星期五)"), t("："), ":", t("，"), ",", t("张三"), t("張三"), t("财务部"), t("５"), "5", t("合计"),
+            t("合計"), t("保密"), t("全角"), t("ＡＢＣ"), "abc", t("第一条"), t("第一条\u3000合同"), t("第一条 合同"),
+            t("甲方"), t("有限公司"), t("一式两份"), t("簽約"), t("签约"), t("产品"), t("產品"), t("１５％"), "15%",
+            t("讲稿"), t("内部文件"), t("年度总结"), t("市场部"), t("人力"), t("王五（临时）"), t("*部"), t("张?"),
+            t("打印机"), "A4", t("２０２４"), t("第1页"), t("不存在的词")};
+        const QStringList office = run(docs, keywords, nullptr);
+        QVERIFY(office.size() > 40); // the documents are searched at all
+
+        const QTemporaryDir cache;
+        auto store = index::IndexStore::open({cache.path()});
+        QVERIFY(store);
+        QCOMPARE(run(docs, keywords, store.get()), office); // recorded in the same pass
+        const indextest::Comparison c = indextest::compareWithOffice(*store, docs, keywords, office);
+        QVERIFY2(c.missing.isEmpty(), qPrintable(c.missing.join('\n')));
+        QVERIFY2(c.differences.isEmpty(), qPrintable(c.differences.join('\n')));
+        qInfo("Chinese documents: %d, certain answers: %d of %d; left to the office most: %s", int(docs.size()),
+              c.certain, c.asked, qPrintable(c.mostUnsure(8).join(", ")));
+        QVERIFY2(c.certain > c.asked * 3 / 4, qPrintable(QString::number(c.certain)));
+        QCOMPARE(run(docs, keywords, store.get()), office);
+    }
+
     // Documents made by people, with keywords of every kind and words they really hold.
     void templateDocuments()
     {
