@@ -252,11 +252,15 @@ private Q_SLOTS:
                                          R"(table:number-columns-repeated="%2"/><table:table-row>)")
                               .arg(name)
                               .arg(cells.size());
-            for (const QString& cell : cells)
-                xml += QStringLiteral("<table:table-cell><text:p>%1</text:p></table:table-cell>").arg(cell);
+            for (const QString& cell : cells) {
+                // a cell given as a table holds it at its start, then a paragraph
+                const QString content = cell.startsWith("<table:") ? cell + "<text:p>after inner</text:p>"
+                                                                   : "<text:p>" + cell + "</text:p>";
+                xml += "<table:table-cell>" + content + "</table:table-cell>";
+            }
             return xml + QStringLiteral("</table:table-row></table:table>");
         };
-        const QString plain = head + table("Lead", {"alpha lead", t("表头 beta")})
+        const QString plain = head + table("Lead", {"alpha lead", table("Inner", {"inner first"}), t("表头 beta")})
             + table("Second", {"second table"}) + "<text:p>after tables</text:p>" + tail;
         const QString fields = head
             + R"(<text:user-field-decls><text:user-field-decl office:value-type="string" )"
@@ -282,14 +286,15 @@ private Q_SLOTS:
                 docs << path(stem + ext);
             }
         }
-        const QStringList keywords{"alpha lead", "ALPHA", t("表头"), "beta", "second table", "after tables",
+        const QStringList keywords{"alpha lead", "ALPHA", t("表头"), "beta", "inner first", "after inner",
+                                   "second table", "after tables",
                                    "Region Name", "region", "lead cell", "Recipient name", "To Recipient",
                                    "street name", "Street street", "City line", "name City", "FirstName",
                                    "Dear", "hello", "missing"};
         const QStringList office = runOn(docs, keywords, nullptr);
         // The office finds the text before the first paragraph and between the line breaks.
         for (const QString& doc : {docs[0], docs[1]})
-            for (const QString& keyword : {QString("alpha lead"), QString("second table")})
+            for (const QString& keyword : {QString("alpha lead"), QString("inner first"), QString("second table")})
                 QVERIFY2(office.contains(doc + "|" + keyword + "|" + kStatusWordFound + "|"), qPrintable(doc));
         for (const QString& doc : {docs[2], docs[3]})
             for (const QString& keyword : {QString("lead cell"), QString("Recipient name"), QString("City line")})
@@ -304,7 +309,8 @@ private Q_SLOTS:
         const indextest::Comparison c = indextest::compareWithOffice(*store, docs, keywords, office);
         QVERIFY2(c.missing.isEmpty(), qPrintable(c.missing.join('\n')));
         QVERIFY2(c.differences.isEmpty(), qPrintable(c.differences.join('\n')));
-        for (const char* keyword : {"alpha lead", "second table", "lead cell", "Recipient name", "City line", "Dear"})
+        for (const char* keyword :
+             {"alpha lead", "inner first", "after inner", "second table", "lead cell", "Recipient name", "City line", "Dear"})
             QVERIFY2(c.sure.contains(QString(keyword)), keyword);
         index::IndexCounters second;
         QCOMPARE(runOn(docs, c.sure, store.get(), false, &second), runOn(docs, c.sure, nullptr));
