@@ -385,16 +385,26 @@ private Q_SLOTS:
         QVERIFY(linked(changed));
     }
 
-    // An object linked to a local workbook in a .pptx, as Office writes one: the office
-    // opens the linked file when it loads the presentation, and its export would drop
-    // the link, so a replace is refused and the file stays as it was.
+    // An object linked to a local workbook or to one on the server in a .pptx, as Office
+    // writes one: the office opens a linked local file when it loads the presentation
+    // (it requests nothing from the server), and its export would drop either link, so
+    // a replace is refused and the file stays as it was.
+    void linkedObject_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::newRow("local file") << true;
+        QTest::newRow("server") << false;
+    }
+
     void linkedObject()
     {
+        QFETCH(bool, local);
         const QString target = m_dir.filePath(QStringLiteral("object-target.ods"));
-        m_builder->writeWorkbook(target, {{QStringLiteral("Sheet1"), {{1, 1, QStringLiteral("linked")}}}});
+        if (!QFileInfo::exists(target))
+            m_builder->writeWorkbook(target, {{QStringLiteral("Sheet1"), {{1, 1, QStringLiteral("linked")}}}});
         const QString source = m_dir.filePath(QStringLiteral("object.fodp"));
         QVERIFY(writeFile(source, flatDocument(QStringLiteral("pptx"), QString())));
-        const QString path = m_dir.filePath(QStringLiteral("object.pptx"));
+        const QString path = m_dir.filePath(QStringLiteral("object-%1.pptx").arg(local ? "local" : "server"));
         m_builder->convert(source, path);
         auto parts = readZip(path);
         bool wrapped = false;
@@ -417,19 +427,22 @@ private Q_SLOTS:
                 content.replace("</Relationships>",
                                 "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                                 "relationships/oleObject\" Target=\""
-                                    + QUrl::fromLocalFile(target).toEncoded() + "\" TargetMode=\"External\"/></Relationships>");
+                                    + (local ? QUrl::fromLocalFile(target).toEncoded() : m_server.url("object.ods").toUtf8())
+                                    + "\" TargetMode=\"External\"/></Relationships>");
         }
         QVERIFY(wrapped);
         QVERIFY(writeZip(path, parts));
         OpenWatch watch(target);
         QVERIFY(watch.watching());
+        m_server.takeRequests();
 
         RowList found;
         runJob(*m_office, {path}, RunMode::Find, findSheet({QString("needle")}), found);
         QCOMPARE(found.rows.size(), 1);
         QVERIFY2(found.rows.first().remark.isEmpty(), qPrintable(found.lines().join('\n')));
-        QEXPECT_FAIL("", "the office opens a file linked as an object when it loads a .pptx, though links of untrusted "
-                         "referers are blocked", Continue);
+        if (local)
+            QEXPECT_FAIL("", "the office opens a file linked as an object when it loads a .pptx, though links of "
+                             "untrusted referers are blocked", Continue);
         QCOMPARE(watch.takeOpens(), 0);
 
         const QByteArray before = readAll(path);
@@ -440,6 +453,7 @@ private Q_SLOTS:
                      && replaced.rows.first().remark == office::officeReasonText(office::OfficeReason::LinksNotKept),
                  qPrintable(replaced.lines().join('\n')));
         QCOMPARE(readAll(path), before);
+        QCOMPARE(m_server.takeRequests(), QStringList{});
     }
 
     // Links of cells: a reference to a cell of another local workbook, a DDE link to one

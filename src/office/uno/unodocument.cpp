@@ -38,7 +38,7 @@ bool exportDropsLinkedPictures(const QString& filter)
            && (filter.contains(QLatin1String("2007 XML")) || filter.contains(QLatin1String("Office Open XML")));
 }
 
-// A picture whose graphic the office keeps as a link, or an object linked to a file
+// A picture whose graphic the office keeps as a link, or an object linked elsewhere
 // (Office's linked OLE object of a .pptx), in groups too. Office's "link and embed"
 // picture loads as an embedded one: nothing in the model tells of its link.
 bool holdsLink(const Reference<css::drawing::XShapes>& shapes)
@@ -59,10 +59,14 @@ bool holdsLink(const Reference<css::drawing::XShapes>& shapes)
             continue;
         const Reference<css::beans::XPropertySet> properties(item, UNO_QUERY_THROW);
         if (!picture) {
+            // An object linked to a place the office may not reach (a web address) is
+            // left without an object and without a name inside the document: only its
+            // stand-in picture would be written.
             OUString link;
-            if (properties->getPropertySetInfo()->hasPropertyByName(OUString("LinkURL")))
-                properties->getPropertyValue(OUString("LinkURL")) >>= link;
-            if (!link.isEmpty())
+            OUString persistName;
+            properties->getPropertyValue(OUString("LinkURL")) >>= link;
+            properties->getPropertyValue(OUString("PersistName")) >>= persistName;
+            if (!link.isEmpty() || persistName.isEmpty())
                 return true;
             continue;
         }
