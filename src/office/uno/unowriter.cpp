@@ -6,6 +6,7 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
@@ -85,29 +86,6 @@ Reference<T> property(const Reference<css::beans::XPropertySet>& set, const char
     }
     return value;
 }
-
-// Views are not redrawn while many hits change one by one.
-class ControllersLocked {
-public:
-    explicit ControllersLocked(const Reference<css::lang::XComponent>& doc) : m_model(doc, UNO_QUERY)
-    {
-        if (m_model.is())
-            m_model->lockControllers();
-    }
-    ~ControllersLocked()
-    {
-        try {
-            if (m_model.is())
-                m_model->unlockControllers();
-        } catch (...) {
-        }
-    }
-    ControllersLocked(const ControllersLocked&) = delete;
-    ControllersLocked& operator=(const ControllersLocked&) = delete;
-
-private:
-    Reference<css::frame::XModel> m_model;
-};
 
 // All of the old text but its first character becomes the new text, which so lies behind
 // that character and takes on its formatting (never that of the text before the hit);
@@ -217,7 +195,7 @@ bool UnoWordDocument::replaceInMainText(const Reference<css::util::XSearchDescri
         return f.resultIsText && folded(f.shown).contains(keyword);
     });
     const OUString with = toOUString(find.replacementText);
-    ControllersLocked locked(m_doc);
+    holdEdits();
     if (replace == WordReplace::All) {
         hit.clear();
         if (const std::optional<bool> replaced = replaceAllButProtected(find, fieldMayHold, keyword, with))
@@ -631,15 +609,58 @@ WordMainText UnoWordDocument::mainText()
     });
 }
 
+// Many hits change at once: with the views locked the document is laid out once, after
+// the store rather than after every hit and again before it (the stored file is the same:
+// the export reads the text, not the layout), and the undo steps of thousands of
+// changes are never recorded. The locks last until the document is stored or closed.
+void UnoWordDocument::holdEdits()
+{
+    if (m_heldModel.is())
+        return;
+    Reference<css::frame::XModel> model(m_doc, UNO_QUERY);
+    if (!model.is())
+        return;
+    Reference<css::document::XUndoManagerSupplier> undoSupplier(m_doc, UNO_QUERY);
+    if (undoSupplier.is()) {
+        m_heldUndo = undoSupplier->getUndoManager();
+        if (m_heldUndo.is())
+            m_heldUndo->lock();
+    }
+    model->lockControllers();
+    m_heldModel = model;
+}
+
+// Never throws: the locks go with the document whatever the office says.
+void UnoWordDocument::endEdits(const QString& what)
+{
+    if (!m_heldModel.is() && !m_heldUndo.is())
+        return;
+    if (isOpen() && m_session->alive()) {
+        try {
+            m_session->call(what, [&] {
+                if (m_heldModel.is())
+                    m_heldModel->unlockControllers();
+                if (m_heldUndo.is() && m_heldUndo->isLocked())
+                    m_heldUndo->unlock();
+            });
+        } catch (const OfficeError&) {
+        }
+    }
+    m_heldModel = nullptr;
+    m_heldUndo = nullptr;
+}
+
 void UnoWordDocument::save()
 {
     call(QStringLiteral("Document.Save"), [&] { storeInPlace(); });
+    endEdits(QStringLiteral("Document.Save"));
 }
 
 void UnoWordDocument::close()
 {
     if (m_closed || m_parked)
         return;
+    endEdits(QStringLiteral("Document.Close"));
     if (!isOpen()) {
         closeQuietly();
         return;
@@ -750,6 +771,7 @@ void UnoWordApplication::quit()
 {
     for (auto& d : m_docs) {
         d->dropParked();
+        d->endEdits(QStringLiteral("Application.Quit"));
         d->closeQuietly();
     }
 }

@@ -5,6 +5,8 @@
 #include "office/office.h"
 #include "office/uno/unodocument.h"
 
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
@@ -36,6 +38,8 @@ public:
     // A closed document that was never changed is kept loaded: the find mode opens the
     // same file once per keyword, and the file has not changed in between.
     bool parked() const { return m_parked; }
+    // Lets go of what holdEdits() holds (what: the member in failure reports); never throws.
+    void endEdits(const QString& what);
     bool canReopen() const;
     void reopen();
     void dropParked();
@@ -56,6 +60,12 @@ private:
     void learnFields();
 
     // asked once per document: every keyword of a run searches it again
+    // From the first change until the document is stored or closed: its views do not
+    // lay it out again after every change, and no undo steps are kept.
+    void holdEdits();
+    Reference<css::frame::XModel> m_heldModel;
+    Reference<css::document::XUndoManager> m_heldUndo;
+
     Reference<css::util::XReplaceable> m_replaceable;
     Reference<css::text::XText> m_body;
     // What lies outside the main text (headers, footers, frames, text boxes, notes), learnt
