@@ -277,7 +277,12 @@ private Q_SLOTS:
         const QStringList unrecorded = indextest::compareWithOffice(*store, m_templates, {}, office).missing;
         qInfo("not recorded: %d of %d", int(unrecorded.size()), int(m_templates.size()));
         QCOMPARE(first.recorded.load(), int(m_templates.size() - unrecorded.size()));
-        QVERIFY2(unrecorded.size() <= m_templates.size() / 4, qPrintable(unrecorded.join('\n')));
+        // Every template the office ships is read back one way (tables before the first
+        // paragraph, fields between line breaks); other folders may hold what is not.
+        if (qEnvironmentVariableIsSet("QUARROW_TEMPLATE_DIR"))
+            QVERIFY2(unrecorded.size() <= m_templates.size() / 4, qPrintable(unrecorded.join('\n')));
+        else
+            QVERIFY2(unrecorded.isEmpty(), qPrintable(unrecorded.join('\n')));
 
         // Words the documents really hold, in other case, width and with wildcards.
         const QStringList real = indextest::wordsOf(*store, m_templates, std::min(2 * int(m_templates.size()) + 20, 150));
