@@ -10,7 +10,7 @@
 //    in the list, among a few hundred small documents; 1 against 4 office processes.
 //
 // Replace pairs change the text they find; every replace run works on fresh copies.
-// Usage: bench_engine [rounds of table 1, default 3] [rows of each large workbook of
+// Usage: bench_engine [rounds of tables 1 and 4, default 3] [rows of each large workbook of
 // table 4, default 60000] [small documents of table 4, default 240] [tables to run,
 // default 1234]
 
@@ -102,6 +102,16 @@ QStringList copies(const QString& templates, const QString& dir, const QString& 
                 qFatal("cannot copy a template");
         }
     return paths;
+}
+
+// The machine's load over the last minute, as the benchmark saw it (other work on a
+// shared machine takes processors from the offices of a parallel run).
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("-");
+    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 0);
 }
 
 KeywordSheet findSheet()
@@ -294,7 +304,7 @@ void manyKeywordsPerWorkbook(const QString& templates, const QString& dir)
 }
 
 // A few large workbooks late in the list among many small documents of every format.
-void realFolderShape(const QString& templates, const QString& dir, int largeRows, int smallCount)
+void realFolderShape(const QString& templates, const QString& dir, int largeRows, int smallCount, int rounds)
 {
     const QString large = dir + "/large.xlsx";
     {
@@ -323,26 +333,35 @@ void realFolderShape(const QString& templates, const QString& dir, int largeRows
     }
     out << "Table 4: a folder shaped like real ones: " << docs.size() - 3 << " small documents and 3 workbooks of "
         << largeRows << " rows (" << QFileInfo(large).size() / (1024 * 1024) << " MB) late in the list, find mode\n";
-    out << qSetFieldWidth(10) << Qt::left << "workers" << qSetFieldWidth(14) << "seconds" << "speed-up"
-        << qSetFieldWidth(0) << "\n";
+    out << qSetFieldWidth(10) << Qt::left << "round" << "workers" << qSetFieldWidth(14) << "seconds" << "speed-up"
+        << "load average" << qSetFieldWidth(0) << "\n";
     out.flush();
-    double single = 0;
+    // Rounds of one worker then four, each with fresh offices: on a shared machine the
+    // median of the rounds' ratios says more than any one round.
+    std::vector<double> ratios;
     int rowsSingle = -1;
-    for (int workers : {1, 4}) {
-        engine::OfficePool pool({}, [] { return std::unique_ptr<office::Office>(std::make_unique<UnoOffice>()); });
-        pool.setWorkerCount(workers);
-        CountingSink sink;
-        const double s = seconds([&] { pool.run(docs, RunMode::Find, findSheet(), sink); });
-        if (workers == 1) {
-            single = s;
-            rowsSingle = sink.rows;
-        } else if (sink.rows != rowsSingle) {
-            qFatal("row counts differ between 1 and %d workers", workers);
+    for (int round = 1; round <= rounds; ++round) {
+        double single = 0;
+        for (int workers : {1, 4}) {
+            engine::OfficePool pool({}, [] { return std::unique_ptr<office::Office>(std::make_unique<UnoOffice>()); });
+            pool.setWorkerCount(workers);
+            CountingSink sink;
+            const double s = seconds([&] { pool.run(docs, RunMode::Find, findSheet(), sink); });
+            if (rowsSingle < 0)
+                rowsSingle = sink.rows;
+            else if (sink.rows != rowsSingle)
+                qFatal("row counts differ between runs (%d workers)", workers);
+            if (workers == 1)
+                single = s;
+            else
+                ratios.push_back(single / s);
+            out << qSetFieldWidth(10) << round << workers << qSetFieldWidth(14) << QString::number(s, 'f', 2)
+                << QString::number(single / s, 'f', 2) << loadAverage() << qSetFieldWidth(0) << "\n";
+            out.flush();
         }
-        out << qSetFieldWidth(10) << workers << qSetFieldWidth(14) << QString::number(s, 'f', 2)
-            << QString::number(single / s, 'f', 2) << qSetFieldWidth(0) << "\n";
-        out.flush();
     }
+    out << "4 workers against one: median of " << rounds << " rounds " << QString::number(median(ratios), 'f', 2)
+        << ", spread " << QString::number(bench::spread(ratios), 'f', 2) << "\n";
     out << "(target: 4 workers >= 3x one worker)\n";
 }
 
@@ -368,7 +387,7 @@ int main(int argc, char** argv)
     if (tables.contains(QLatin1Char('3')))
         manyKeywordsPerWorkbook(dir.path(), dir.path());
     if (tables.contains(QLatin1Char('4')))
-        realFolderShape(dir.path(), dir.path(), largeRows, smallCount);
+        realFolderShape(dir.path(), dir.path(), largeRows, smallCount, rounds);
     out.flush();
     return 0;
 }
