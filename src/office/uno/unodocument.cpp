@@ -12,7 +12,6 @@
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
 
 #include <QCoreApplication>
@@ -189,14 +188,7 @@ void UnoDocumentBase::storeAsPdf(const QString& pdfPath, const char* filter,
         args.realloc(2);
         args[1] = prop("FilterData", Any(filterData));
     }
-    try {
-        storable->storeToURL(fileUrl(staged), args);
-    } catch (const css::io::IOException&) {
-        // A workbook of Excel 97 read under a name that is not UTF-8 fails its first
-        // export (the office looks for the file by that name and cannot open it); the
-        // second one succeeds. Any other failure fails again.
-        storable->storeToURL(fileUrl(staged), args);
-    }
+    storable->storeToURL(fileUrl(staged), args);
     const std::optional<paths::FileStatus> exported = paths::fileStatus(staged);
     if (!exported || !exported->isRegularFile || !paths::moveFile(staged, pdfPath))
         throw OfficeError(QCoreApplication::translate("quarrow", "the PDF was not written"));
