@@ -26,10 +26,10 @@ namespace quarrow::office {
 // file, no temporary file, so it works in read-only folders, on a full disk and on a
 // document another program has open (it is read as it stands on disk); such a
 // document cannot be saved. Edit takes the office's lock beside the file, and fails
-// with OfficeReason::InUse when another program holds the document open. A document
-// opened for reading may still be printed or exported with changed page settings and
-// hidden sheets: those stay in memory and never reach the file.
-enum class OpenIntent { Edit, Read };
+// with OfficeReason::InUse when another program holds the document open. Print reads
+// as Read does, for a printout or a PDF: what it changes (page settings, the sheets a
+// printout hides) stays in memory and is never saved.
+enum class OpenIntent { Edit, Read, Print };
 
 inline bool opensReadOnly(OpenIntent intent) { return intent != OpenIntent::Edit; }
 

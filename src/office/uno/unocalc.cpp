@@ -6,9 +6,7 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
-#include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XController.hpp>
-#include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
@@ -17,7 +15,6 @@
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XPrintAreas.hpp>
-#include <com/sun/star/sheet/XSelectedSheetsSupplier.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -35,8 +32,6 @@
 #include <com/sun/star/util/XProtectable.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
-#include <com/sun/star/view/XRenderable.hpp>
-#include <com/sun/star/view/XSelectionSupplier.hpp>
 
 #include <QCoreApplication>
 #include "paths/filepath.h"
@@ -317,7 +312,7 @@ void UnoWorksheet::activate()
 bool UnoWorksheet::isVisible()
 {
     return call(QStringLiteral("Worksheet.Visible"), [&] {
-        return m_book.shows(Reference<css::beans::XPropertySet>(m_sheet, UNO_QUERY_THROW), m_name);
+        return getProp<bool>(Reference<css::beans::XPropertySet>(m_sheet, UNO_QUERY_THROW), "IsVisible");
     });
 }
 
@@ -325,22 +320,23 @@ void UnoWorksheet::setVisible(bool visible)
 {
     call(QStringLiteral("Worksheet.Visible"), [&] {
         Reference<css::beans::XPropertySet> me(m_sheet, UNO_QUERY_THROW);
-        const bool shown = m_book.shows(me, m_name);
-        if (shown == visible)
-            return;
-        if (!visible && m_book.shownSheets().size() < 2) {
+        if (!visible && getProp<bool>(me, "IsVisible")) {
             // As in Excel, a workbook keeps at least one visible sheet.
-            throw OfficeError(QStringLiteral("the last visible sheet cannot be hidden"));
+            const OUString& myName = m_name;
+            const auto sheets = Reference<css::container::XIndexAccess>(
+                Reference<css::sheet::XSpreadsheetDocument>(m_book.component(), UNO_QUERY_THROW)->getSheets(),
+                UNO_QUERY_THROW);
+            int others = 0;
+            for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+                Reference<css::beans::XPropertySet> s(sheets->getByIndex(i), UNO_QUERY_THROW);
+                if (Reference<css::container::XNamed>(s, UNO_QUERY_THROW)->getName() != myName
+                    && getProp<bool>(s, "IsVisible"))
+                    ++others;
+            }
+            if (others == 0)
+                throw OfficeError(QStringLiteral("the last visible sheet cannot be hidden"));
         }
-        if (!m_book.openedReadOnly()) {
-            setProp(me, "IsVisible", visible);
-            return;
-        }
-        // The office ignores a sheet hidden in a document opened read-only: the workbook
-        // itself stays as it is, and its printouts and PDFs leave the sheet out.
-        if (visible && !getProp<bool>(me, "IsVisible"))
-            throw OfficeError(QStringLiteral("a workbook opened for reading cannot show a hidden sheet"));
-        m_book.leaveOut(m_name, !visible);
+        setProp(me, "IsVisible", visible);
     });
 }
 
@@ -915,122 +911,45 @@ void UnoWorkbook::activateSheet(UnoWorksheet& sheet)
     m_active = &sheet;
     Reference<css::frame::XModel> model(m_doc, UNO_QUERY_THROW);
     Reference<css::sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY);
-    if (view.is() && shows(Reference<css::beans::XPropertySet>(sheet.sheet(), UNO_QUERY_THROW), sheet.sheetName()))
+    if (view.is() && getProp<bool>(Reference<css::beans::XPropertySet>(sheet.sheet(), UNO_QUERY_THROW),
+                                   "IsVisible"))
         view->setActiveSheet(sheet.sheet());
 }
 
-bool UnoWorkbook::shows(const Reference<css::beans::XPropertySet>& sheet, const OUString& name) const
-{
-    return !m_leftOut.contains(toQString(name)) && getProp<bool>(sheet, "IsVisible");
-}
-
-void UnoWorkbook::leaveOut(const OUString& name, bool leftOut)
-{
-    if (leftOut)
-        m_leftOut.insert(toQString(name));
-    else
-        m_leftOut.remove(toQString(name));
-}
-
-namespace {
-// Sheets that print nothing give one blank page, as a workbook whose visible sheets are
-// all empty does; the office itself would render a page of another sheet for them.
-struct BlankWorkbook {
-    explicit BlankWorkbook(UnoSession& owner) : session(owner), doc(owner.createNew(DocKind::Spreadsheet)) {}
-    ~BlankWorkbook()
-    {
-        try {
-            session.closeDocument(doc);
-        } catch (const css::uno::Exception&) {
-            // The office is gone: so is the document.
-        }
-    }
-    BlankWorkbook(const BlankWorkbook&) = delete;
-    BlankWorkbook& operator=(const BlankWorkbook&) = delete;
-    UnoSession& session;
-    Reference<css::lang::XComponent> doc;
-};
-} // namespace
-
-// Calc hands out a new sheet object on every access: sheets are told apart by name.
-std::vector<sal_Int32> UnoWorkbook::shownSheets()
-{
-    const auto& all = sheets();
-    std::vector<sal_Int32> shown;
-    for (sal_Int32 i = 0; i < all->getCount(); ++i) {
-        Reference<css::beans::XPropertySet> s(all->getByIndex(i), UNO_QUERY_THROW);
-        if (shows(s, Reference<css::container::XNamed>(s, UNO_QUERY_THROW)->getName()))
-            shown.push_back(i);
-    }
-    return shown;
-}
-
-// The sheets become the view's selected sheets; the view's selection then stands for
-// them, each whole with its own page setup, as the office prints "selected sheets".
-// Nothing in the document changes, so this works on a workbook opened read-only.
-Any UnoWorkbook::selectSheets(const std::vector<sal_Int32>& positions)
-{
-    Reference<css::frame::XModel> model(m_doc, UNO_QUERY_THROW);
-    Reference<css::frame::XController> controller = model->getCurrentController();
-    if (!controller.is() || positions.empty())
-        throw OfficeError(QStringLiteral("no sheet to print"));
-    Reference<css::frame::XDispatchProvider> frame(controller->getFrame(), UNO_QUERY_THROW);
-    const Reference<css::sheet::XSelectedSheetsSupplier> selectedSheets(controller, UNO_QUERY_THROW);
-    // The first question after loading a workbook of Excel's puts back the sheets the file
-    // had selected (for .xls): asked before choosing, so that it undoes nothing.
-    selectedSheets->getSelectedSheets();
-    const Sequence<sal_Int32> tables(positions.data(), sal_Int32(positions.size()));
-    css::frame::DispatchHelper::create(m_session->context())
-        ->executeDispatch(frame, OUString(".uno:SelectTables"), OUString(), 0,
-                          props({prop("Tables", Any(tables))}));
-    // Printing the wrong sheets would be worse than printing none.
-    const Sequence<sal_Int32> selected = selectedSheets->getSelectedSheets();
-    std::vector<sal_Int32> got(selected.begin(), selected.end());
-    std::sort(got.begin(), got.end());
-    if (got != positions)
-        throw OfficeError(QStringLiteral("the sheets to print could not be chosen"));
-    return Reference<css::view::XSelectionSupplier>(controller, UNO_QUERY_THROW)->getSelection();
-}
-
-// The office counts at least one page for any selection, and for sheets that print
-// nothing it renders a page of the workbook's last sheet instead: each page is asked
-// which sheet its cells come from.
-bool UnoWorkbook::printsAnything(const Any& selection, const std::vector<sal_Int32>& positions)
-{
-    Reference<css::view::XRenderable> renderable(m_doc, UNO_QUERY_THROW);
-    const Sequence<css::beans::PropertyValue> none;
-    const sal_Int32 pages = renderable->getRendererCount(selection, none);
-    for (sal_Int32 page = 0; page < pages; ++page) {
-        for (const auto& p : renderable->getRenderer(page, selection, none)) {
-            css::table::CellRangeAddress source;
-            if (p.Name == "SourceRange" && (p.Value >>= source)
-                && std::find(positions.begin(), positions.end(), sal_Int32(source.Sheet)) != positions.end())
-                return true;
-        }
-    }
-    return false;
-}
-
-// Calc prints the selected sheets: only this one is selected while it prints.
+// Calc prints every visible sheet: the others are hidden while this one prints.
+// Calc hands out a new sheet object on every access, so the sheet to keep is
+// recognised by its name, never by the object.
 void UnoWorkbook::printOnly(UnoWorksheet& sheet)
 {
-    Reference<css::beans::XPropertySet> target(sheet.sheet(), UNO_QUERY_THROW);
-    if (!shows(target, sheet.sheetName()))
-        throw OfficeError(QStringLiteral("a hidden sheet cannot be printed"));
     const auto& all = sheets();
-    sal_Int32 position = 0;
-    while (position < all->getCount()
-           && Reference<css::container::XNamed>(all->getByIndex(position), UNO_QUERY_THROW)->getName()
-                  != sheet.sheetName())
-        ++position;
-    const std::vector<sal_Int32> positions{position};
-    const Any selection = selectSheets(positions);
-    if (printsAnything(selection, positions)) {
-        printWith({});
-    } else {
-        BlankWorkbook blank(*m_session);
-        printWith({}, blank.doc);
+    Reference<css::util::XModifiable> modifiable(m_doc, UNO_QUERY);
+    const bool wasModified = modifiable.is() && modifiable->isModified();
+    std::vector<Reference<css::beans::XPropertySet>> hidden;
+    Reference<css::beans::XPropertySet> target(sheet.sheet(), UNO_QUERY_THROW);
+    if (!getProp<bool>(target, "IsVisible"))
+        throw OfficeError(QStringLiteral("a hidden sheet cannot be printed"));
+    const OUString& targetName = sheet.sheetName();
+    for (sal_Int32 i = 0; i < all->getCount(); ++i) {
+        Reference<css::beans::XPropertySet> s(all->getByIndex(i), UNO_QUERY_THROW);
+        if (Reference<css::container::XNamed>(s, UNO_QUERY_THROW)->getName() != targetName
+            && getProp<bool>(s, "IsVisible")) {
+            setProp(s, "IsVisible", false);
+            hidden.push_back(s);
+        }
     }
+    auto restore = [&] {
+        for (auto& s : hidden)
+            setProp(s, "IsVisible", true);
+        if (modifiable.is() && !wasModified)
+            modifiable->setModified(false);
+    };
+    try {
+        printWith({});
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 void UnoWorkbook::prepareSearch(const std::vector<CellValue>& keywords)
@@ -1126,26 +1045,7 @@ void UnoWorkbook::exportPdf(const QString& pdfPath)
                 modifiable->setModified(false);
         };
         try {
-            // Sheets left out of a workbook opened for reading stay in the document: the
-            // export takes the others as the selected sheets.
-            const auto shown = shownSheets();
-            bool leftOut = false;
-            for (sal_Int32 i = 0; i < all->getCount() && !leftOut; ++i) {
-                Reference<css::beans::XPropertySet> s(all->getByIndex(i), UNO_QUERY_THROW);
-                leftOut = getProp<bool>(s, "IsVisible")
-                          && std::find(shown.begin(), shown.end(), i) == shown.end();
-            }
-            if (!leftOut) {
-                storeAsPdf(pdfPath, "calc_pdf_Export");
-            } else {
-                const Any selection = selectSheets(shown);
-                if (printsAnything(selection, shown)) {
-                    storeAsPdf(pdfPath, "calc_pdf_Export", props({prop("Selection", selection)}));
-                } else {
-                    BlankWorkbook blank(*m_session);
-                    storeAsPdf(pdfPath, "calc_pdf_Export", {}, blank.doc);
-                }
-            }
+            storeAsPdf(pdfPath, "calc_pdf_Export");
         } catch (...) {
             restore();
             throw;

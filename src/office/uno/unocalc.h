@@ -121,12 +121,6 @@ public:
     bool handedToUser() const { return m_handedToUser; }
     void activateSheet(UnoWorksheet& sheet);
     void printOnly(UnoWorksheet& sheet);
-    // A sheet is shown when it is visible in the document and not left out of this
-    // workbook's printouts and PDFs (sheets hidden in a workbook opened for reading).
-    bool shows(const Reference<css::beans::XPropertySet>& sheet, const OUString& name) const;
-    void leaveOut(const OUString& name, bool leftOut);
-    // Positions (from 0) of the shown sheets.
-    std::vector<sal_Int32> shownSheets();
     template <class F>
     auto guarded(const QString& what, F&& fn) -> decltype(fn()) { return call(what, std::forward<F>(fn)); }
     ReusedSearch& search() { return m_session->search(DocKind::Spreadsheet); }
@@ -143,9 +137,6 @@ private:
     UnoWorksheet& wrap(const Reference<css::sheet::XSpreadsheet>& sheet);
     const Reference<css::container::XIndexAccess>& sheets();
     int sheetTotal();
-    // The view's selection standing for these sheets (positions from 0, ascending).
-    Any selectSheets(const std::vector<sal_Int32>& positions);
-    bool printsAnything(const Any& selection, const std::vector<sal_Int32>& positions);
 
     // The document's sheet container, asked for once: every round trip to the
     // office counts when thousands of small workbooks are searched.
@@ -154,7 +145,6 @@ private:
     std::vector<std::unique_ptr<UnoWorksheet>> m_sheets;
     std::vector<UnoWorksheet*> m_byIndex;
     UnoWorksheet* m_active = nullptr;
-    QSet<QString> m_leftOut; // names of the sheets left out of printouts and PDFs
     bool m_handedToUser = false;
     QHash<QString, int> m_candidateGroup;       // prepared keyword text -> group
     std::vector<QStringList> m_candidateLiterals; // per group: the literals searched together

@@ -167,9 +167,7 @@ void UnoDocumentBase::storeInPlace()
     }
 }
 
-void UnoDocumentBase::storeAsPdf(const QString& pdfPath, const char* filter,
-                                 const Sequence<css::beans::PropertyValue>& filterData,
-                                 const Reference<css::lang::XComponent>& other)
+void UnoDocumentBase::storeAsPdf(const QString& pdfPath, const char* filter)
 {
     // The name reaches the office as a URL of its bytes (paths/filepath.h), so a name
     // that is not UTF-8 is fine here.
@@ -182,13 +180,8 @@ void UnoDocumentBase::storeAsPdf(const QString& pdfPath, const char* filter,
     if (!staging.isValid())
         throw OfficeError(QCoreApplication::translate("quarrow", "the PDF was not written"));
     const QString staged = staging.filePath(QStringLiteral("export.pdf"));
-    Reference<css::frame::XStorable> storable(other.is() ? other : m_doc, UNO_QUERY_THROW);
-    Sequence<css::beans::PropertyValue> args = props({prop("FilterName", Any(OUString::createFromAscii(filter)))});
-    if (filterData.hasElements()) {
-        args.realloc(2);
-        args[1] = prop("FilterData", Any(filterData));
-    }
-    storable->storeToURL(fileUrl(staged), args);
+    Reference<css::frame::XStorable> storable(m_doc, UNO_QUERY_THROW);
+    storable->storeToURL(fileUrl(staged), props({prop("FilterName", Any(OUString::createFromAscii(filter)))}));
     const std::optional<paths::FileStatus> exported = paths::fileStatus(staged);
     if (!exported || !exported->isRegularFile || !paths::moveFile(staged, pdfPath))
         throw OfficeError(QCoreApplication::translate("quarrow", "the PDF was not written"));
@@ -199,8 +192,7 @@ void UnoDocumentBase::storeAsPdf(const QString& pdfPath, const char* filter,
 
 // Prints on the system's current default printer. The office would silently replace
 // a printer it does not know by another one: the name is checked first and read back.
-void UnoDocumentBase::printWith(const Sequence<css::beans::PropertyValue>& options,
-                                const Reference<css::lang::XComponent>& other)
+void UnoDocumentBase::printWith(const Sequence<css::beans::PropertyValue>& options)
 {
     Reference<css::awt::XPrinterServer2> server = css::awt::PrinterServer::create(m_session->context());
     const auto names = server->getPrinterNames();
@@ -213,7 +205,7 @@ void UnoDocumentBase::printWith(const Sequence<css::beans::PropertyValue>& optio
         known = known || n == wanted;
     if (names.getLength() == 0 || wanted.isEmpty() || !known)
         throw OfficeError(QCoreApplication::translate("quarrow", "no printer is available"));
-    Reference<css::view::XPrintable> printable(other.is() ? other : m_doc, UNO_QUERY_THROW);
+    Reference<css::view::XPrintable> printable(m_doc, UNO_QUERY_THROW);
     printable->setPrinter(props({prop("Name", Any(wanted))}));
     OUString actual;
     for (const auto& p : printable->getPrinter())
@@ -222,7 +214,8 @@ void UnoDocumentBase::printWith(const Sequence<css::beans::PropertyValue>& optio
     if (actual != wanted)
         throw OfficeError(QCoreApplication::translate("quarrow", "the printer %1 could not be chosen").arg(toQString(wanted)));
     // The print system names the job after the file name the office knows for the
-    // document (a "JobName" given here is overridden by the office).
+    // document (a "JobName" given here is overridden by the office): a workbook read
+    // from its bytes without a name prints as "private:stream".
     Sequence<css::beans::PropertyValue> all(options.getLength() + 1);
     for (sal_Int32 i = 0; i < options.getLength(); ++i)
         all[i] = options[i];

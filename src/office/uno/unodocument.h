@@ -54,14 +54,8 @@ protected:
     }
     // store() in the loaded format; a read-only document fails instead.
     void storeInPlace();
-    // filterData: the PDF export's own settings ("Selection" ...), none by default.
-    // `other`: a document of the same office that is exported or printed in this one's
-    // place (null: this one).
-    void storeAsPdf(const QString& pdfPath, const char* filter,
-                    const Sequence<css::beans::PropertyValue>& filterData = {},
-                    const Reference<css::lang::XComponent>& other = {});
-    void printWith(const Sequence<css::beans::PropertyValue>& options,
-                   const Reference<css::lang::XComponent>& other = {});
+    void storeAsPdf(const QString& pdfPath, const char* filter);
+    void printWith(const Sequence<css::beans::PropertyValue>& options);
 
     std::shared_ptr<UnoSession> m_session;
     quint64 m_generation;

@@ -1188,7 +1188,7 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
         // file and writes nothing beside it, and the document cannot be stored.
         auto args = loadArguments(filter, handlerRef);
         const sal_Int32 n = args.getLength();
-        args.realloc(n + 3);
+        args.realloc(n + 2);
         // A print job is named after the document, as with a file loaded by name.
         args[n + 1] = prop("DocumentTitle", Any(toOUString(title)));
         args[n] = prop("InputStream", Any(css::io::SequenceInputStream::createStreamFromSequence(
@@ -1196,8 +1196,15 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
         // Under the file's own name and read-only (no lock file is checked or written):
         // a document with a name is an untrusted referer, so the office does not open
         // the local files its pictures link to (a nameless stream counts as trusted).
-        args[n + 2] = prop("ReadOnly", Any(true));
-        doc = loader->loadComponentFromURL(url, OUString("_blank"), 0, args);
+        // A workbook to print stays nameless and writable in memory: a read-only one
+        // ignores the sheets a print job hides, so its linked pictures are still read.
+        OUString from("private:stream");
+        if (kind != DocKind::Spreadsheet || intent != OpenIntent::Print) {
+            args.realloc(n + 3);
+            args[n + 2] = prop("ReadOnly", Any(true));
+            from = url;
+        }
+        doc = loader->loadComponentFromURL(from, OUString("_blank"), 0, args);
         Reference<css::frame::XTitle> titled(doc, UNO_QUERY);
         if (titled.is())
             titled->setTitle(toOUString(title));

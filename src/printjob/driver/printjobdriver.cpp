@@ -246,9 +246,9 @@ JobResult PrintJobDriver::run()
 namespace {
 
 // Printing and converting only read the document: the page settings and hidden sheets
-// of a printout live in memory and are never saved. Reading leaves nothing beside the
+// of a printout live in memory and are never saved. It leaves nothing beside the
 // document (no lock file) and works in folders nobody may write to.
-constexpr office::OpenIntent kOpenIntent = office::OpenIntent::Read;
+constexpr office::OpenIntent kOpenIntent = office::OpenIntent::Print;
 
 } // namespace
 
