@@ -29,6 +29,21 @@ bool ignorable(char32_t c)
     return c == 0x00B7 || c == 0x30FB || c == 0xFF65 || c == 0x30FC || c == 0xFF70;
 }
 
+// Marks, controls and format characters: no search sees them between the letters.
+bool unseen(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // The half-width and full-width forms: the office's search tells them from their other
@@ -59,18 +74,8 @@ QString looseFold(const QString& s)
     QString out;
     out.reserve(decomposed.size());
     for (char32_t c : decomposed.toUcs4()) {
-        if (QChar::isSpace(c) || ignorable(c))
+        if (QChar::isSpace(c) || ignorable(c) || unseen(c))
             continue;
-        switch (QChar::category(c)) {
-        case QChar::Mark_NonSpacing:
-        case QChar::Mark_SpacingCombining:
-        case QChar::Mark_Enclosing:
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-            continue;
-        default:
-            break;
-        }
         if (c == 0x00DF || c == 0x1E9E) { // sharp s folds to "ss" in full case folding
             out += QStringLiteral("ss");
             continue;
@@ -104,19 +109,8 @@ QString blankFold(const QString& s)
             out += c; // the office tells these from a space
         } else if (c.isSpace()) {
             out += QLatin1Char(' ');
-        } else if (u == office::WordMainText::kFieldMark || u == 0x0640 || ignorable(u)) {
-            continue;
-        } else {
-            switch (c.category()) {
-            case QChar::Mark_NonSpacing:
-            case QChar::Mark_SpacingCombining:
-            case QChar::Mark_Enclosing:
-            case QChar::Other_Control:
-            case QChar::Other_Format:
-                continue;
-            default:
-                out += c;
-            }
+        } else if (u != office::WordMainText::kFieldMark && u != 0x0640 && !ignorable(u) && !unseen(u)) {
+            out += c;
         }
     }
     return out;

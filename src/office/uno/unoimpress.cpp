@@ -143,9 +143,9 @@ void UnoShape::setText(const QString& text)
     UnoSession::checkText(text);
     if (!hasTextFrame())
         throw OfficeError(QStringLiteral("TextFrame.TextRange.Text: the shape has no text frame"));
-    m_owner.guarded(kTextMember, [&] { m_owner.ensureLinksKept(); });
     m_text.reset();
     m_owner.guarded(kTextMember, [&] {
+        m_owner.ensureLinksKept();
         Reference<css::text::XText>(m_shape, UNO_QUERY_THROW)->setString(toOUString(text));
     });
     m_text = text;
@@ -204,9 +204,9 @@ int UnoShape::replace(const QString& what, const QString& with)
     }
     if (hits.empty())
         return 0;
-    m_owner.guarded(QStringLiteral("TextFrame.TextRange.Replace"), [&] { m_owner.ensureLinksKept(); });
     m_text.reset();
     m_owner.guarded(QStringLiteral("TextFrame.TextRange.Replace"), [&] {
+        m_owner.ensureLinksKept();
         Reference<css::text::XText> text(m_shape, UNO_QUERY_THROW);
         const OUString replacement = toOUString(with);
         auto select = [&](int start, int length) {
