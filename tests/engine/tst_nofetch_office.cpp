@@ -353,8 +353,6 @@ private Q_SLOTS:
         };
         QVERIFY(linked(path));
         const bool workbook = extension == QLatin1String("xlsx");
-        const char* const nameless = "a workbook to print or convert is read from a nameless stream (a print job "
-                                     "hides sheets in it), which the office trusts: it reads the linked picture of .xlsx";
         OpenWatch watch(picture);
         QVERIFY(watch.watching());
 
@@ -365,8 +363,6 @@ private Q_SLOTS:
         QCOMPARE(watch.takeOpens(), 0);
 
         convertToPdf(path, m_dir.filePath(QStringLiteral("local-%1.pdf").arg(extension)));
-        if (workbook)
-            QEXPECT_FAIL("", nameless, Continue);
         QCOMPARE(watch.takeOpens(), 0);
 
         const QString changed = copies(QStringLiteral("local-replace"), {path}).value(0);

@@ -214,8 +214,8 @@ void UnoDocumentBase::printWith(const Sequence<css::beans::PropertyValue>& optio
     if (actual != wanted)
         throw OfficeError(QCoreApplication::translate("quarrow", "the printer %1 could not be chosen").arg(toQString(wanted)));
     // The print system names the job after the file name the office knows for the
-    // document (a "JobName" given here is overridden by the office): a workbook read
-    // from its bytes without a name prints as "private:stream".
+    // document (a "JobName" given here is overridden by the office), which is why a
+    // workbook to print is read from a copy under the document's own file name.
     Sequence<css::beans::PropertyValue> all(options.getLength() + 1);
     for (sal_Int32 i = 0; i < options.getLength(); ++i)
         all[i] = options[i];

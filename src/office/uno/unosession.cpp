@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -1188,21 +1189,33 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
         // file and writes nothing beside it, and the document cannot be stored.
         auto args = loadArguments(filter, handlerRef);
         const sal_Int32 n = args.getLength();
-        args.realloc(n + 2);
+        const Sequence<sal_Int8> bytes = readDocumentBytes(absolute);
         // A print job is named after the document, as with a file loaded by name.
-        args[n + 1] = prop("DocumentTitle", Any(toOUString(title)));
-        args[n] = prop("InputStream", Any(css::io::SequenceInputStream::createStreamFromSequence(
-                                          m_context, readDocumentBytes(absolute))));
-        // Under the file's own name and read-only (no lock file is checked or written):
-        // a document with a name is an untrusted referer, so the office does not open
+        args.realloc(n + 1);
+        args[n] = prop("DocumentTitle", Any(toOUString(title)));
+        // A document with a name is an untrusted referer, so the office does not open
         // the local files its pictures link to (a nameless stream counts as trusted).
-        // A workbook to print stays nameless and writable in memory: a read-only one
-        // ignores the sheets a print job hides, so its linked pictures are still read.
-        OUString from("private:stream");
-        if (kind != DocKind::Spreadsheet || intent != OpenIntent::Print) {
-            args.realloc(n + 3);
-            args[n + 2] = prop("ReadOnly", Any(true));
-            from = url;
+        // Others are read under the file's own name, read-only: no lock file is
+        // checked or written. A workbook to print must be writable, as a read-only one
+        // ignores the sheets a print job hides: it is read from our own copy, whose
+        // lock file is ours as well.
+        OUString from = url;
+        const QString copy = kind == DocKind::Spreadsheet && intent == OpenIntent::Print
+                                 ? writePrintCopy(bytes, title)
+                                 : QString();
+        if (!copy.isEmpty()) {
+            from = fileUrl(copy);
+        } else {
+            args.realloc(n + 2);
+            args[n + 1] = prop("InputStream", Any(css::io::SequenceInputStream::createStreamFromSequence(m_context, bytes)));
+            if (kind != DocKind::Spreadsheet || intent != OpenIntent::Print) {
+                args.realloc(n + 3);
+                args[n + 2] = prop("ReadOnly", Any(true));
+            } else {
+                // No room for the copy (a full disk): the print still happens, from
+                // a nameless stream, which does read what its pictures link to.
+                from = OUString("private:stream");
+            }
         }
         doc = loader->loadComponentFromURL(from, OUString("_blank"), 0, args);
         Reference<css::frame::XTitle> titled(doc, UNO_QUERY);
@@ -1250,10 +1263,47 @@ Reference<css::lang::XComponent> UnoSession::createNew(DocKind kind)
     return doc;
 }
 
+// A copy of its own for every load, so that two workbooks of one name never meet.
+QString UnoSession::writePrintCopy(const Sequence<sal_Int8>& bytes, const QString& title)
+{
+    const QString folder = printCopiesDir() + QLatin1Char('/') + QString::number(++m_printCopies);
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString name = title.isEmpty() || title.contains(QLatin1Char('/')) ? QStringLiteral("document") : title;
+    QFile f(folder + QLatin1Char('/') + name);
+    if (!f.open(QIODevice::WriteOnly)
+        || f.write(reinterpret_cast<const char*>(bytes.getConstArray()), bytes.getLength()) != bytes.getLength()
+        || !f.flush()) {
+        f.close();
+        QDir(folder).removeRecursively();
+        return {};
+    }
+    return f.fileName();
+}
+
+QString UnoSession::printCopiesDir() const
+{
+    return m_profileDir + QStringLiteral("/print");
+}
+
 void UnoSession::closeDocument(const Reference<css::lang::XComponent>& doc)
 {
     if (!doc.is())
         return;
+    // A print copy goes with its document (with the profile, should the office end first).
+    QString copyFolder;
+    try {
+        if (const Reference<css::frame::XModel> model(doc, UNO_QUERY); model.is()) {
+            const QFileInfo file(paths::pathFromFileUrl(toQString(model->getURL())));
+            if (file.absolutePath().startsWith(printCopiesDir() + QLatin1Char('/')))
+                copyFolder = file.absolutePath();
+        }
+    } catch (const css::uno::RuntimeException&) {
+    }
+    const auto removeCopy = qScopeGuard([&] {
+        if (!copyFolder.isEmpty())
+            QDir(copyFolder).removeRecursively();
+    });
     Reference<css::util::XCloseable> closeable(doc, UNO_QUERY);
     try {
         if (closeable.is()) {

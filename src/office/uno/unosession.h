@@ -131,9 +131,12 @@ private:
     Sequence<css::beans::PropertyValue> loadArguments(const OUString& filter,
                                                       const Reference<css::task::XInteractionHandler>& handler) const;
     static Sequence<sal_Int8> readDocumentBytes(const QString& path);
+    QString writePrintCopy(const Sequence<sal_Int8>& bytes, const QString& title);
+    QString printCopiesDir() const;
 
     UnoOfficeOptions m_options;
     QString m_profileDir;
+    quint64 m_printCopies = 0;
     bool m_ownProfile = false;
     bool m_headless = true;
     bool m_handedOver = false;
