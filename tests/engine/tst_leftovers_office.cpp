@@ -39,7 +39,7 @@ bool run(const QString& program, const QStringList& args)
 
 } // namespace
 
-class TestLeftoversOffice : public OfficeTestCase {
+class TestLeftoversOffice : public PlainOfficeTestCase {
     Q_OBJECT
 
 private:
@@ -55,9 +55,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(startOffice()); }
-    void cleanupTestCase() { QCOMPARE(stopOffice(), 0); }
-
     // Find in a folder nobody may write to: every document is searched, nothing appears.
     void findInReadOnlyFolder()
     {

@@ -12,7 +12,7 @@ using namespace quarrow::office;
 using namespace quarrow::office::uno;
 using namespace quarrow::officetest;
 
-class TestUnoCalc : public OfficeTestCase {
+class TestUnoCalc : public PlainOfficeTestCase {
     Q_OBJECT
 
 private:
@@ -30,16 +30,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(startOffice());
-    }
-
-    void cleanupTestCase()
-    {
-        QCOMPARE(stopOffice(), 0); // no lock file is left behind
-    }
-
     void find_data()
     {
         QTest::addColumn<QString>("ext");

@@ -30,7 +30,7 @@ QString describe(const std::vector<RichParagraph>& paragraphs)
 
 } // namespace
 
-class TestUnoImpress : public OfficeTestCase {
+class TestUnoImpress : public PlainOfficeTestCase {
     Q_OBJECT
 
 private:
@@ -54,16 +54,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(startOffice());
-    }
-
-    void cleanupTestCase()
-    {
-        QCOMPARE(stopOffice(), 0); // no lock file is left behind
-    }
-
     void shapes_data()
     {
         QTest::addColumn<QString>("ext");

@@ -12,7 +12,7 @@ using namespace quarrow::office;
 using namespace quarrow::office::uno;
 using namespace quarrow::officetest;
 
-class TestUnoWriter : public OfficeTestCase {
+class TestUnoWriter : public PlainOfficeTestCase {
     Q_OBJECT
 
 private:
@@ -33,16 +33,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(startOffice());
-    }
-
-    void cleanupTestCase()
-    {
-        QCOMPARE(stopOffice(), 0); // no lock file is left behind
-    }
-
     void findMainTextOnly_data()
     {
         QTest::addColumn<QString>("ext");

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QtTest>
 
 #include <memory>
 
@@ -39,6 +40,16 @@ protected:
     std::unique_ptr<office::uno::UnoOffice> m_office;
     std::unique_ptr<office::uno::DocumentBuilder> m_builder;
     QTemporaryDir m_dir;
+};
+
+// A test case that needs the office and nothing more before its first test: it starts
+// the office, and after the last test it checks that no lock file is left behind.
+class PlainOfficeTestCase : public OfficeTestCase {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(startOffice()); }
+    void cleanupTestCase() { QCOMPARE(stopOffice(), 0); } // no lock file is left behind
 };
 
 // Word's Find settings of the procedures; find mode replaces a text by itself.
