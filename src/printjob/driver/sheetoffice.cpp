@@ -60,6 +60,25 @@ private:
     std::unique_ptr<office::ExcelApplication> m_app;
 };
 
+// The names of the first count(book) sheets of the workbook at `path`, name(book, i)
+// for each; a name that cannot be read is passed over, an unopenable workbook gives none.
+template <typename Count, typename Name>
+QStringList listNames(office::Office& office, const QString& path, office::ExcelOpen mode, Count count,
+                      Name name)
+{
+    QStringList names;
+    ExcelSession excel(office);
+    office::Workbook* book = excel.open(path, mode);
+    if (!book)
+        return names;
+    int n = 0;
+    attempt([&] { n = count(*book); });
+    for (int i = 1; i <= n; ++i)
+        attempt([&] { names << name(*book, i); });
+    attempt([&] { book->close(); });
+    return names;
+}
+
 bool isOne(const CellValue& value)
 {
     if (const auto* number = std::get_if<double>(&value))
@@ -149,32 +168,16 @@ SheetPresets loadPresets(office::Office& office, const QString& infoPath)
 
 QStringList listAllSheets(office::Office& office, const QString& path)
 {
-    QStringList names;
-    ExcelSession excel(office);
-    office::Workbook* book = excel.open(path, office::ExcelOpen::NoLinkUpdate);
-    if (!book)
-        return names;
-    int count = 0;
-    attempt([&] { count = book->sheetCount(); });
-    for (int i = 1; i <= count; ++i)
-        attempt([&] { names << book->sheetName(i); });
-    attempt([&] { book->close(); });
-    return names;
+    return listNames(office, path, office::ExcelOpen::NoLinkUpdate,
+                     [](office::Workbook& book) { return book.sheetCount(); },
+                     [](office::Workbook& book, int i) { return book.sheetName(i); });
 }
 
 QStringList listWorksheets(office::Office& office, const QString& path)
 {
-    QStringList names;
-    ExcelSession excel(office);
-    office::Workbook* book = excel.open(path, office::ExcelOpen::Defaults);
-    if (!book)
-        return names;
-    int count = 0;
-    attempt([&] { count = book->worksheetCount(); });
-    for (int i = 1; i <= count; ++i)
-        attempt([&] { names << book->worksheet(i).name(); });
-    attempt([&] { book->close(); });
-    return names;
+    return listNames(office, path, office::ExcelOpen::Defaults,
+                     [](office::Workbook& book) { return book.worksheetCount(); },
+                     [](office::Workbook& book, int i) { return book.worksheet(i).name(); });
 }
 
 bool savePresets(office::Office& office, const QString& infoPath,
