@@ -156,8 +156,9 @@ QString printUsageText()
         "  --fit-width         each sheet one page wide\n"
         "  --fit-height        each sheet one page tall\n"
         "\n"
-        "One line per document: OK or FAILED, the document and its PDF. Exit status 0\n"
-        "when every document came out, 1 when any did not, 2 on a usage error.\n");
+        "One line per document: OK, the document and its PDF, or FAILED, the document\n"
+        "and why. Exit status 0 when every document came out, 1 when any did not, 2 on\n"
+        "a usage error.\n");
 }
 
 ParsedPrintCommand parsePrintCommand(const QStringList& args)
@@ -337,11 +338,13 @@ int runPrintCommand(const QStringList& args, office::Office& office, QIODevice* 
     printjob::PrintJobDriver driver(office, thread, window, progress, services, dialogs);
     int done = 0;
     int failed = 0;
-    driver.setDocumentDone([&](const QString& path, const QString& output, bool ok) {
+    driver.setDocumentDone([&](const QString& path, const QString& output, bool ok, const QString& failure) {
         ok ? ++done : ++failed;
         out << (ok ? "OK" : "FAILED") << '\t' << paths::escapedPath(path);
         if (ok && !output.isEmpty() && c.mergeFile.isEmpty())
             out << '\t' << paths::escapedPath(output);
+        if (!ok)
+            out << '\t' << failure;
         out << '\n';
         out.flush();
     });

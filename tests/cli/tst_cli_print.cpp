@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(pdfTextOf(root + "/out/\xB1\xA8.pdf").contains("gbk text"));
     }
 
-    // A document that cannot be opened: its line says FAILED, the others come out,
+    // A document that cannot be opened: its line says FAILED and why, the others come out,
     // the exit status is 1; usage errors give 2.
     void failuresAndUsage()
     {
@@ -161,9 +161,17 @@ private Q_SLOTS:
         broken.write("PK\x03\x04 no package");
         broken.close();
         m_builder->writeWorkbook(dir.filePath("ok.xlsx"), {sheetOf("S", "fine")});
-        const Run run = runCli({"convert", "--sheets", "1,3", dir.filePath("broken.docx"), dir.filePath("ok.xlsx")});
+        // Under an English locale the reason is the English one.
+        quarrow::test::ProcessOptions english;
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+            english.environment.insert(QString::fromLatin1(name), QStringLiteral("C.UTF-8"));
+        english.environment.remove(QStringLiteral("LANGUAGE"));
+        const Run run = quarrow::test::runProcess(QCoreApplication::applicationDirPath() + "/quarrow-cli",
+                                                  {"convert", "--sheets", "1,3", dir.filePath("broken.docx"),
+                                                   dir.filePath("ok.xlsx")},
+                                                  english);
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.out.contains("FAILED\t" + dir.filePath("broken.docx") + "\n"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("FAILED\t" + dir.filePath("broken.docx") + "\tdamaged file\n"), qPrintable(run.out));
         QVERIFY2(run.out.contains("OK\t" + dir.filePath("ok.xlsx") + "\t" + dir.filePath("ok.pdf") + "\n"),
                  qPrintable(run.out));
         QVERIFY(run.out.endsWith("2 documents: 1 converted, 1 failed\n"));
@@ -178,7 +186,7 @@ private Q_SLOTS:
         const Run listed = runCli({"convert", "--out", dir.filePath("out"), "--files-from", list.fileName(), "-0"});
         QCOMPARE(listed.status, 1);
         QVERIFY2(listed.out.startsWith("OK\t" + dir.filePath("ok.xlsx") + "\t" + dir.filePath("out/ok.pdf") + "\nFAILED\t"
-                                       + dir.filePath("broken.docx") + "\n"),
+                                       + dir.filePath("broken.docx") + "\t"),
                  qPrintable(listed.out));
 
         for (const QStringList& args : {QStringList{"convert"}, QStringList{"convert", "--sheets", "x", "a.doc"},

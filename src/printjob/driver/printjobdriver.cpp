@@ -29,6 +29,24 @@ bool attempt(F&& statement)
     }
 }
 
+// As attempt, for the statements a document comes out by (open, export, print): the
+// first reason one of them failed with is kept for the line that reports the document.
+template <typename F>
+bool attemptNoting(QString& reason, F&& statement)
+{
+    try {
+        statement();
+        return true;
+    } catch (const office::OfficeError& e) {
+        if (reason.isEmpty())
+            reason = e.reason();
+    } catch (...) {
+        if (reason.isEmpty())
+            reason = office::officeReasonText(office::OfficeReason::OfficeFailed);
+    }
+    return false;
+}
+
 enum class SheetMode { ByName, All, Partial };
 
 } // namespace
@@ -188,6 +206,7 @@ JobResult PrintJobDriver::run()
         // folder "x.docs" makes a workbook look like a Word document); it counts as
         // done when one of them completed it.
         bool done = false;
+        m_failure.clear();
         if (isWordPath(path)) {
             processAllEvents();
             done = wordSteps(path, out, options) || done;
@@ -198,8 +217,10 @@ JobResult PrintJobDriver::run()
             done = excelSteps(i, path, out, settings) || done;
         if (!done)
             result.failed << path;
+        if (!done && m_failure.isEmpty())
+            m_failure = office::officeReasonText(office::OfficeReason::OfficeFailed);
         if (m_documentDone)
-            m_documentDone(path, options.convert ? out : QString(), done);
+            m_documentDone(path, options.convert ? out : QString(), done, done ? QString() : m_failure);
         // A stop pressed during this document is taken before the next one, whatever
         // kind of document this was.
         processAllEvents();
@@ -258,15 +279,15 @@ bool PrintJobDriver::wordSteps(const QString& path, const QString& out, const Jo
         if (!m_word)
             return false;
         office::WordDocument* doc = nullptr;
-        if (!attempt([&] { doc = &m_word->open(path, kOpenIntent); }))
+        if (!attemptNoting(m_failure, [&] { doc = &m_word->open(path, kOpenIntent); }))
             return false;
         bool done = false;
         if (options.convert) {
             const OutputStamp before = m_services.outputStamp(out);
-            done = attempt([&] { doc->saveAs(out, office::WordFormat::Pdf); })
+            done = attemptNoting(m_failure, [&] { doc->saveAs(out, office::WordFormat::Pdf); })
                 && m_services.outputWritten(out, before);
         } else {
-            done = attempt([&] { doc->printOut(); });
+            done = attemptNoting(m_failure, [&] { doc->printOut(); });
         }
         attempt([&] { doc->close(); });
         // Closed for good: no document of the job stays loaded after its step.
@@ -281,18 +302,18 @@ bool PrintJobDriver::powerPointSteps(const QString& path, const QString& out, co
         // One application request per presentation; PowerPoint itself is never told
         // to quit, since that would end a PowerPoint the user has open.
         std::unique_ptr<office::PowerPointApplication> app;
-        if (!attempt([&] { app = m_office.startPowerPoint(); }) || !app)
+        if (!attemptNoting(m_failure, [&] { app = m_office.startPowerPoint(); }) || !app)
             return false;
         office::Presentation* presentation = nullptr;
-        if (!attempt([&] { presentation = &app->open(path, false, kOpenIntent); }))
+        if (!attemptNoting(m_failure, [&] { presentation = &app->open(path, false, kOpenIntent); }))
             return false;
         bool done = false;
         if (options.convert) {
             const OutputStamp before = m_services.outputStamp(out);
-            done = attempt([&] { presentation->saveAs(out, office::PowerPointFormat::Pdf); })
+            done = attemptNoting(m_failure, [&] { presentation->saveAs(out, office::PowerPointFormat::Pdf); })
                 && m_services.outputWritten(out, before);
         } else {
-            done = attempt([&] { presentation->printOut(); });
+            done = attemptNoting(m_failure, [&] { presentation->printOut(); });
             // Set after the printout and never saved, so they reach no printout; kept
             // because users of the original tool find the presentation in this state.
             office::PrintOptions printOptions;
@@ -315,7 +336,7 @@ bool PrintJobDriver::excelSteps(int index, const QString& path, const QString& o
     office::Workbook* book = m_thread.run([&]() -> office::Workbook* {
         office::Workbook* opened = nullptr;
         if (m_excel)
-            attempt([&] { opened = &m_excel->open(path, office::ExcelOpen::CorruptLoad, kOpenIntent); });
+            attemptNoting(m_failure, [&] { opened = &m_excel->open(path, office::ExcelOpen::CorruptLoad, kOpenIntent); });
         return opened;
     }, kOfficeWait);
     m_window.selectEntry(index);
@@ -354,7 +375,7 @@ bool PrintJobDriver::excelSteps(int index, const QString& path, const QString& o
                 applySettings();
             // Positions past the last sheet fail by design; only a real sheet that
             // would not print makes the document incomplete.
-            if (options.print && !attempt([&] { book->printSheet(k); }) && k <= count)
+            if (options.print && k <= count && !attemptNoting(m_failure, [&] { book->printSheet(k); }))
                 printFailed = true;
         };
 
@@ -389,7 +410,7 @@ bool PrintJobDriver::excelSteps(int index, const QString& path, const QString& o
         bool done = !options.print || !printFailed;
         if (options.convert) {
             const OutputStamp before = m_services.outputStamp(out);
-            done = attempt([&] { book->exportPdf(out); }) && m_services.outputWritten(out, before) && done;
+            done = attemptNoting(m_failure, [&] { book->exportPdf(out); }) && m_services.outputWritten(out, before) && done;
         }
         attempt([&] { book->close(); });
         return done;

@@ -74,9 +74,10 @@ public:
     // delivered, held-back user input included. Tests replace it to stand in for input.
     void setEventPump(std::function<void()> pump) { m_pump = std::move(pump); }
     bool isRunning() const { return m_running; }
-    // Told after each document: its path, the PDF it was to give (empty when printing)
-    // and whether it came out. For front ends that report as the job goes.
-    using DocumentDone = std::function<void(const QString& path, const QString& output, bool done)>;
+    // Told after each document: its path, the PDF it was to give (empty when printing),
+    // whether it came out and, when not, why. For front ends that report as the job goes.
+    using DocumentDone =
+        std::function<void(const QString& path, const QString& output, bool done, const QString& failure)>;
     void setDocumentDone(DocumentDone done) { m_documentDone = std::move(done); }
 
 private:
@@ -95,6 +96,7 @@ private:
     platform::Dialogs& m_dialogs;
     std::function<void()> m_pump;
     DocumentDone m_documentDone;
+    QString m_failure; // why the current document did not come out, when it did not
     bool m_running = false;
     // Living on the office thread for the duration of one job.
     std::unique_ptr<office::ExcelApplication> m_excel;
