@@ -11,7 +11,7 @@
 //
 // Replace pairs change the text they find; every replace run works on fresh copies.
 // Usage: bench_engine [rounds of tables 1 and 4, default 3] [rows of each large workbook of
-// table 4, default 60000] [small documents of table 4, default 240] [tables to run,
+// table 4, default 180000] [small documents of table 4, default 240] [tables to run,
 // default 1234]
 
 #include "engine/jobrun.h"
@@ -371,7 +371,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    const int largeRows = argc > 2 ? std::max(1, atoi(argv[2])) : 60000;
+    // 180,000 rows of eight cells take one office 15-18 s to read: the slow documents
+    // of real folders take 10-20 s.
+    const int largeRows = argc > 2 ? std::max(1, atoi(argv[2])) : 180000;
     const int smallCount = argc > 3 ? std::max(6, atoi(argv[3])) : 240;
     const QString tables = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("1234");
     QTemporaryDir dir;
