@@ -221,9 +221,12 @@ private Q_SLOTS:
         else
             QCOMPARE(process.exitCode(), status);
 
-        // The guards clean up after offices whose program is gone.
-        QTest::qWait(signalNumber == SIGKILL ? 3000 : 0);
-        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        // The guards clean up after offices whose program is gone, soon but not at once
+        // (they see the program's end and then the office's).
+        const auto entries = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+        if (signalNumber == SIGKILL)
+            QTRY_COMPARE_WITH_TIMEOUT(entries().size(), docs.size(), 30000);
+        const QStringList left = entries();
         for (const QString& name : left)
             QVERIFY2(name.endsWith(QLatin1String(".docx")) && !name.startsWith(QLatin1String(".~lock")), qPrintable(name));
         QCOMPARE(left.size(), docs.size());
