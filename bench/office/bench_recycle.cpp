@@ -18,18 +18,14 @@
 #include "officecorpus.h"
 
 #include "benchtiming.h"
+#include "processmemory.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <map>
 #include <vector>
 
 using namespace quarrow;
@@ -47,38 +43,6 @@ public:
     void append(const ResultRow&) override { ++rows; }
     int rows = 0;
 };
-
-// Resident bytes of the process and every process below it.
-qint64 treeResident(qint64 root)
-{
-    std::map<qint64, std::vector<qint64>> children;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : pids) {
-        bool ok = false;
-        const qint64 pid = name.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children[fields.at(1).toLongLong()].push_back(pid);
-    }
-    qint64 total = 0;
-    std::vector<qint64> todo{root};
-    while (!todo.empty()) {
-        const qint64 pid = todo.back();
-        todo.pop_back();
-        QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-        if (statm.open(QIODevice::ReadOnly))
-            total += statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
-        for (qint64 child : children[pid])
-            todo.push_back(child);
-    }
-    return total;
-}
 
 double mb(qint64 bytes)
 {
@@ -162,14 +126,14 @@ int main(int argc, char** argv)
     // 1. Memory with recycling off.
     UnoOffice office;
     office.start();
-    const qint64 atStart = treeResident(office.processId());
+    const qint64 atStart = procmem::treeResidentBytes(office.processId());
     std::vector<qint64> resident;
     std::vector<double> times;
     NullSink sink;
     for (int pass = 0; pass < passes; ++pass) {
         for (const QString& path : std::as_const(documents)) {
             times.push_back(seconds([&] { runJob(office, {path}, RunMode::Find, keywords, sink); }));
-            resident.push_back(treeResident(office.processId()));
+            resident.push_back(procmem::treeResidentBytes(office.processId()));
         }
     }
     const int total = int(resident.size());
@@ -212,7 +176,7 @@ int main(int argc, char** argv)
     out << "\nrecycle (end + fresh start + first document, minus that document on a warm office), median of 7: "
         << QString::number(cost, 'f', 3) << " s = " << QString::number(cost / warm, 'f', 1)
         << " median documents\n";
-    out << "  fresh office at rest after a recycle: " << QString::number(mb(treeResident(office.processId())), 'f', 0)
+    out << "  fresh office at rest after a recycle: " << QString::number(mb(procmem::treeResidentBytes(office.processId())), 'f', 0)
         << " MB\n";
     for (int every : {50, 100, 200, 500})
         out << "  recycling every " << every << " documents costs " << QString::number(100.0 * cost / (every * warm), 'f', 1)

@@ -14,6 +14,7 @@
 #include "platform/folders.h"
 #include "printjob/driver/jobadapters.h"
 #include "printjob/driver/printjobdriver.h"
+#include "processmemory.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -41,34 +42,14 @@ QByteArray digest(const QString& path)
                                        : QByteArray();
 }
 
-// A /proc status field of a process ("PPid", "VmRSS"), as a number.
-long statusField(const QString& pid, const QByteArray& field)
-{
-    QFile status("/proc/" + pid + "/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // The resident memory in MB of the offices this program started (its descendants).
 long officeMegabytes()
 {
-    const long self = long(QCoreApplication::applicationPid());
-    long kb = 0;
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile comm("/proc/" + pid + "/comm");
-        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("soffice.bin"))
-            continue;
-        long parent = statusField(pid, "PPid");
-        for (int depth = 0; depth < 8 && parent > 1 && parent != self; ++depth)
-            parent = statusField(QString::number(parent), "PPid");
-        if (parent == self)
-            kb += statusField(pid, "VmRSS");
-    }
-    return kb / 1024;
+    qint64 bytes = 0;
+    for (qint64 pid : procmem::processTree(QCoreApplication::applicationPid()))
+        if (procmem::processName(pid).startsWith("soffice.bin"))
+            bytes += procmem::residentBytes(pid);
+    return long(bytes / 1048576);
 }
 
 } // namespace

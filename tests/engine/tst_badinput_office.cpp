@@ -9,6 +9,7 @@
 #include "linkfixtures.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
+#include "processmemory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,15 +45,6 @@ const QByteArray kDocumentTail = "</w:body></w:document>";
 QByteArray paragraph(const QByteArray& text)
 {
     return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
-}
-
-// Resident memory of a process, from any thread.
-qint64 residentBytes(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
 }
 
 QStringList listing(const QString& dir)
@@ -169,7 +161,7 @@ private Q_SLOTS:
                 const qint64 rest = m_office->memoryUse();
                 killer = std::thread([&, pid, rest] {
                     while (!loaded && !killed) {
-                        if (residentBytes(pid) > rest + (qint64(30) << 20))
+                        if (procmem::residentBytes(pid) > rest + (qint64(30) << 20))
                             killed = ::kill(pid_t(pid), SIGKILL) == 0 ? 1 : -1;
                         std::this_thread::sleep_for(5ms);
                     }
