@@ -19,6 +19,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,12 +145,15 @@ private Q_SLOTS:
         QCOMPARE(digest(book), bookBytes);
         QCOMPARE(digest(shut), shutBytes);
 
-        // Four print jobs: the document, each of the two sheets, the read-only document.
+        // Four print jobs: the document, each of the two sheets, the read-only document,
+        // each named after its document (the queue names its file after the job).
         const QStringList printed = m_queue.printedSince(mark, 4);
         QCOMPARE(printed.size(), 4);
         const QStringList expected{"printed through the print system", "sheet one printed", "sheet two printed",
                                    "from a read-only folder"};
+        const QStringList jobNames{"printme", "sheets", "sheets", "shut"};
         for (int i = 0; i < printed.size(); ++i) {
+            QVERIFY2(QFileInfo(printed[i]).fileName().contains(jobNames[i]), qPrintable(printed[i]));
             QCOMPARE(quarrow::test::pdfPageCount(printed[i]), 1);
             const QString text = quarrow::test::pdfText(printed[i]);
             QVERIFY2(text.contains(expected[i]), qPrintable(printed[i] + ": " + text));
