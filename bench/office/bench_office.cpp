@@ -10,6 +10,7 @@
 #include "office/uno/unooffice.h"
 
 #include "benchtiming.h"
+#include "wordruns.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,14 +70,7 @@ bool interfaceFind(Office& office, const QString& path, const QString& keyword)
             found = book.worksheet(i).find(keyword);
         book.close();
     } else if (path.contains(QLatin1String(".doc"))) {
-        auto word = office.startWord();
-        WordDocument& doc = word->open(path);
-        WordFind f;
-        f.text = keyword;
-        f.replacementText = keyword;
-        found = doc.execute(f, WordReplace::All);
-        doc.close();
-        word->quit();
+        found = bench::wordFind(office, path, keyword);
     } else {
         auto ppt = office.startPowerPoint();
         Presentation& p = ppt->open(path, false);
@@ -101,15 +95,7 @@ void interfaceReplace(Office& office, const QString& path, const QString& keywor
         book.save();
         book.close();
     } else if (path.contains(QLatin1String(".doc"))) {
-        auto word = office.startWord();
-        WordDocument& doc = word->open(path);
-        WordFind f;
-        f.text = keyword;
-        f.replacementText = with;
-        doc.execute(f, WordReplace::All);
-        doc.save();
-        doc.close();
-        word->quit();
+        bench::wordReplace(office, path, keyword, with);
     } else {
         auto ppt = office.startPowerPoint();
         Presentation& p = ppt->open(path, false);
@@ -199,10 +185,8 @@ int main(int argc, char** argv)
                 auto word = office.startWord();
                 for (int k = 0; k < 5; ++k) {
                     WordDocument& doc = word->open(path);
-                    WordFind f;
-                    f.text = QStringLiteral("keyword%1").arg(k);
-                    f.replacementText = f.text;
-                    doc.execute(f, WordReplace::All);
+                    const QString keyword = QStringLiteral("keyword%1").arg(k);
+                    doc.execute(bench::findOf(keyword, keyword), WordReplace::All);
                     doc.close();
                 }
                 word->quit();

@@ -15,6 +15,7 @@
 #include "office/uno/unooffice.h"
 
 #include "benchtiming.h"
+#include "wordruns.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,14 +40,6 @@ namespace {
 
 QTextStream out(stdout);
 
-WordFind findOf(const QString& text, const QString& with)
-{
-    WordFind f;
-    f.text = text;
-    f.replacementText = with;
-    return f;
-}
-
 // hits occurrences of "needle", ten to a paragraph, and a header without it (or with it,
 // which makes the replace change the hits one by one: the header stays as it is).
 void writeHits(DocumentBuilder& b, const QString& path, int hits, bool inHeader = false)
@@ -59,25 +52,10 @@ void writeHits(DocumentBuilder& b, const QString& path, int hits, bool inHeader 
     b.writeTextDocument(path, spec);
 }
 
-bool findRun(Office& office, const QString& path, const QString& keyword)
-{
-    auto word = office.startWord();
-    WordDocument& doc = word->open(path);
-    const bool found = doc.execute(findOf(keyword, keyword), WordReplace::All);
-    doc.close();
-    word->quit();
-    return found;
-}
-
 void replaceRun(Office& office, const QString& path, const QString& keyword, const QString& with)
 {
-    auto word = office.startWord();
-    WordDocument& doc = word->open(path);
-    if (!doc.execute(findOf(keyword, with), WordReplace::All))
+    if (!bench::wordReplace(office, path, keyword, with))
         throw OfficeError(QStringLiteral("nothing replaced in %1").arg(path));
-    doc.save();
-    doc.close();
-    word->quit();
 }
 
 void openClose(Office& office, const QString& path)
@@ -114,7 +92,7 @@ int main(int argc, char** argv)
                 QFile::copy(source, copy);
                 QFile::copy(source, findCopy);
                 finds.push_back(seconds([&] {
-                    if (!findRun(office, findCopy, QStringLiteral("needle")))
+                    if (!bench::wordFind(office, findCopy, QStringLiteral("needle")))
                         throw OfficeError(QStringLiteral("needle not found"));
                 }));
                 replaces.push_back(seconds([&] { replaceRun(office, copy, QStringLiteral("needle"), QStringLiteral("pin")); }));
@@ -170,7 +148,7 @@ int main(int argc, char** argv)
         QFile::copy(tables, b);
         loads.push_back(seconds([&] { openClose(office, a); }));
         searches.push_back(seconds([&] {
-            if (!findRun(office, b, QStringLiteral("tableneedle")))
+            if (!bench::wordFind(office, b, QStringLiteral("tableneedle")))
                 throw OfficeError(QStringLiteral("the keyword of the last table was not found"));
         }));
     }
