@@ -20,7 +20,7 @@ enum class OfficeReason {
     NoWritePermission,
     DiskFull,
     InUse,             // open in another program (a live lock beside it)
-    LinksNotKept,      // saving in its own format would drop the pictures or objects it links to
+    LinksNotKept,      // saving in its own format would drop the pictures or objects it links to, or its objects
     ReadOnlyOpen,      // opened for reading: saving is not possible
     TimeLimit,         // the office did not answer within the time limit
     MemoryLimit,       // the office passed its memory limit

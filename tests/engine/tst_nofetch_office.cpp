@@ -27,11 +27,12 @@ const char* const kNamespaces =
     "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
     "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
     "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+    "xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\" "
     "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\"";
 
 // A flat OpenDocument holding "needle" and a picture: linked to url, or embedded when
-// url is empty.
-QByteArray flatDocument(const QString& extension, const QString& url)
+// url is empty; in a presentation on the slide or on its notes page.
+QByteArray flatDocument(const QString& extension, const QString& url, bool onNotesPage = false)
 {
     const QString image =
         url.isEmpty()
@@ -58,8 +59,10 @@ QByteArray flatDocument(const QString& extension, const QString& url)
         type = QStringLiteral("presentation");
         body = QStringLiteral("<office:presentation><draw:page draw:name=\"p1\">%1<draw:frame svg:width=\"10cm\" "
                               "svg:height=\"2cm\" svg:x=\"1cm\" svg:y=\"5cm\"><draw:text-box><text:p>a needle</text:p>"
-                              "</draw:text-box></draw:frame></draw:page></office:presentation>")
-                   .arg(frame(""));
+                              "</draw:text-box></draw:frame>%2</draw:page></office:presentation>")
+                   .arg(onNotesPage ? QString() : frame(""),
+                        onNotesPage ? QStringLiteral("<presentation:notes>%1</presentation:notes>").arg(frame(""))
+                                    : QString());
     }
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document %1 office:version=\"1.2\" "
                           "office:mimetype=\"application/vnd.oasis.opendocument.%2\"><office:body>%3</office:body>"
@@ -142,8 +145,9 @@ private:
     QString m_localLink;      // a .docx whose picture is the named pipe
 
     // A document of that format holding "needle" and a picture linked to url (the
-    // local server's picture when empty).
-    QString makeDocument(const QString& extension, const QString& name = QStringLiteral("linked"), QString url = {})
+    // local server's picture when empty), in a presentation on the slide or its notes page.
+    QString makeDocument(const QString& extension, const QString& name = QStringLiteral("linked"), QString url = {},
+                         bool onNotesPage = false)
     {
         if (url.isEmpty())
             url = m_server.url(extension + ".png");
@@ -154,13 +158,14 @@ private:
         // The office writes a linked picture of .xlsx and .pptx into the package: those
         // get their link afterwards.
         const bool relink = extension == QLatin1String("xlsx") || extension == QLatin1String("pptx");
-        if (!writeFile(source, flatDocument(extension, relink ? QString() : url)))
+        if (!writeFile(source, flatDocument(extension, relink ? QString() : url, onNotesPage)))
             return {};
         m_builder->convert(source, path);
         const QByteArray target = "Target=\"" + url.toUtf8() + "\" TargetMode=\"External\"";
+        const QString page = onNotesPage ? QStringLiteral("ppt/notesSlides/%1notesSlide1.xml") : QStringLiteral("ppt/slides/%1slide1.xml");
         if (extension == QLatin1String("pptx")
-            && !editPackage(path, {{"ppt/slides/_rels/slide1.xml.rels", "Target=\"../media/image1.png\"", target},
-                                   {"ppt/slides/slide1.xml", "r:embed=\"rId1\"", "r:link=\"rId1\""}}))
+            && !editPackage(path, {{page.arg("_rels/") + ".rels", "Target=\"../media/image1.png\"", target},
+                                   {page.arg(QString()), "r:embed=\"rId1\"", "r:link=\"rId1\""}}))
             return {};
         if (extension == QLatin1String("xlsx")
             && !editPackage(path, {{"xl/drawings/_rels/drawing1.xml.rels", "Target=\"../media/image1.png\"", target},
@@ -292,32 +297,37 @@ private Q_SLOTS:
     // file keeps its link; where the office cannot write the link (its OOXML export of
     // workbooks and presentations) the replace is refused and the file stays as it was,
     // also when the package is written as Office writes a linked picture (no copy of the
-    // picture inside, locked aspect ratio), and when the picture is in a group.
+    // picture inside, locked aspect ratio), when the picture is in a group or on a notes
+    // page, and when it fills the background of a slide or of its master (the export
+    // writes no background for it).
     void localLinks_data()
     {
         QTest::addColumn<QString>("extension");
         QTest::addColumn<bool>("officeForm");
-        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<QString>("place");
         for (const char* extension : {"xls", "xlsx", "doc", "docx", "ppt", "pptx"})
-            QTest::newRow(extension) << QString::fromLatin1(extension) << false << false;
-        QTest::newRow("xlsx as Office writes it") << QStringLiteral("xlsx") << true << false;
-        QTest::newRow("pptx as Office writes it") << QStringLiteral("pptx") << true << false;
-        QTest::newRow("pptx, the picture in a group") << QStringLiteral("pptx") << true << true;
+            QTest::newRow(extension) << QString::fromLatin1(extension) << false << QString();
+        QTest::newRow("xlsx as Office writes it") << QStringLiteral("xlsx") << true << QString();
+        QTest::newRow("pptx as Office writes it") << QStringLiteral("pptx") << true << QString();
+        QTest::newRow("pptx, the picture in a group") << QStringLiteral("pptx") << true << QStringLiteral("group");
+        QTest::newRow("pptx, the picture on a notes page") << QStringLiteral("pptx") << false << QStringLiteral("notes");
+        QTest::newRow("pptx, a slide's background") << QStringLiteral("pptx") << false << QStringLiteral("background");
+        QTest::newRow("pptx, the master's background") << QStringLiteral("pptx") << false << QStringLiteral("master");
     }
 
     void localLinks()
     {
         QFETCH(QString, extension);
         QFETCH(bool, officeForm);
-        QFETCH(bool, grouped);
+        QFETCH(QString, place);
         const QString picture = m_dir.filePath(QStringLiteral("local.png"));
         if (!QFileInfo::exists(picture))
             QVERIFY(writeFile(picture, QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==")));
-        const QString path = makeDocument(extension, grouped      ? QStringLiteral("grouped")
-                                                     : officeForm ? QStringLiteral("office")
-                                                                  : QStringLiteral("local"),
-                                          QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded));
+        const QString url = QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded);
+        const QString path = makeDocument(extension, !place.isEmpty() ? place : officeForm ? QStringLiteral("office") : QStringLiteral("local"),
+                                          url, place == QLatin1String("notes"));
         QVERIFY(!path.isEmpty());
+        bool grouped = place == QLatin1String("group");
         if (officeForm) {
             const bool sheet = extension == QLatin1String("xlsx");
             const QString drawing = sheet ? QStringLiteral("xl/drawings/drawing1.xml") : QStringLiteral("ppt/slides/slide1.xml");
@@ -337,6 +347,32 @@ private Q_SLOTS:
                 }
             }
             QVERIFY2(!grouped, "the picture is put in a group");
+            QVERIFY(writeZip(path, parts));
+        }
+        if (place == QLatin1String("background") || place == QLatin1String("master")) {
+            // The linked picture leaves the slide and fills a background instead.
+            const bool master = place == QLatin1String("master");
+            const QString page = master ? QStringLiteral("ppt/slideMasters/slideMaster1.xml") : QStringLiteral("ppt/slides/slide1.xml");
+            auto parts = readZip(path);
+            bool moved = false;
+            for (auto& [name, content] : parts) {
+                const qsizetype start = content.indexOf("<p:pic>");
+                const qsizetype end = content.indexOf("</p:pic>") + 8;
+                if (name == QLatin1String("ppt/slides/slide1.xml") && start >= 0 && end > start)
+                    content.remove(start, end - start);
+                if (master && name == QLatin1String("ppt/slideMasters/_rels/slideMaster1.xml.rels"))
+                    content.replace("</Relationships>",
+                                    "<Relationship Id=\"rId99\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                    "relationships/image\" Target=\"" + url.toUtf8() + "\" TargetMode=\"External\"/></Relationships>");
+                if (name == page && content.contains("<p:cSld>")) {
+                    content.replace("<p:cSld>", "<p:cSld><p:bg><p:bgPr><a:blipFill dpi=\"0\" rotWithShape=\"1\"><a:blip r:link=\""
+                                                    + QByteArray(master ? "rId99" : "rId1")
+                                                    + "\"/><a:srcRect/><a:stretch><a:fillRect/></a:stretch></a:blipFill>"
+                                                      "<a:effectLst/></p:bgPr></p:bg>");
+                    moved = true;
+                }
+            }
+            QVERIFY(moved);
             QVERIFY(writeZip(path, parts));
         }
         // The office writes the link of .xls and .ppt relative to the document: "local.png".
@@ -454,6 +490,101 @@ private Q_SLOTS:
                  qPrintable(replaced.lines().join('\n')));
         QCOMPARE(readAll(path), before);
         QCOMPARE(m_server.takeRequests(), QStringList{});
+    }
+
+    // Objects of a workbook as Office writes them (the object's data in an oleObjects
+    // list, its stand-in picture in a VML drawing): an embedded document, or one linked to
+    // a local file through an external link part. The office loads either as the bare
+    // picture, so its export would write neither the object nor its link: a replace is
+    // refused and the file stays as it was. The linked file is not opened.
+    void workbookObjects_data()
+    {
+        QTest::addColumn<bool>("linkedObject");
+        QTest::newRow("embedded") << false;
+        QTest::newRow("linked to a local file") << true;
+    }
+
+    void workbookObjects()
+    {
+        QFETCH(bool, linkedObject);
+        const QString target = m_dir.filePath(QStringLiteral("object-target.docx"));
+        if (!QFileInfo::exists(target))
+            m_builder->writeTextDocument(target, {.body = {QStringLiteral("inside")}});
+        const QString path = m_dir.filePath(QStringLiteral("objects-%1.xlsx").arg(linkedObject ? "linked" : "embedded"));
+        m_builder->writeWorkbook(path, {{QStringLiteral("Sheet1"), {{1, 1, QStringLiteral("a needle")}}}});
+        const QByteArray data = linkedObject ? QByteArray("progId=\"Word.Document.12\" link=\"[1]!''''\" oleUpdate=\"OLEUPDATE_ALWAYS\"")
+                                             : QByteArray("progId=\"Word.Document.12\" r:id=\"rId3\"");
+        const QByteArray relationships =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships xmlns=\""
+            "http://schemas.openxmlformats.org/package/2006/relationships\">";
+        const QByteArray type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+        QVERIFY(editPackage(path, {
+            {"[Content_Types].xml", "</Types>",
+             "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
+             "<Default Extension=\"png\" ContentType=\"image/png\"/><Default Extension=\"docx\" ContentType=\""
+             "application/vnd.openxmlformats-officedocument.wordprocessingml.document\"/><Override PartName=\""
+             "/xl/externalLinks/externalLink1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+             "spreadsheetml.externalLink+xml\"/></Types>"},
+            {"xl/worksheets/sheet1.xml", "</worksheet>",
+             "<legacyDrawing r:id=\"rId2\"/><oleObjects><oleObject " + data + " shapeId=\"1025\"/></oleObjects></worksheet>"}}));
+        auto parts = readZip(path);
+        parts.append({QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
+                      relationships + "<Relationship Id=\"rId2\" Type=\"" + type + "vmlDrawing\" Target=\"../drawings/vmlDrawing1.vml\"/>"
+                          + (linkedObject ? QByteArray()
+                                          : "<Relationship Id=\"rId3\" Type=\"" + type + "package\" Target=\"../embeddings/"
+                                                "Microsoft_Word_Document.docx\"/>")
+                          + "</Relationships>"});
+        parts.append({QStringLiteral("xl/drawings/vmlDrawing1.vml"),
+                      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" "
+                      "data=\"1\"/></o:shapelayout><v:shapetype id=\"_x0000_t75\" coordsize=\"21600,21600\" o:spt=\"75\" "
+                      "o:preferrelative=\"t\" path=\"m@4@5l@4@11@9@11@9@5xe\" filled=\"f\" stroked=\"f\"/><v:shape "
+                      "id=\"_x0000_s1025\" type=\"#_x0000_t75\" style=\"position:absolute;margin-left:48pt;margin-top:15pt;"
+                      "width:100pt;height:50pt;z-index:1\"><v:imagedata o:relid=\"rId1\" o:title=\"\"/><x:ClientData "
+                      "ObjectType=\"Pict\"><x:SizeWithCells/><x:Anchor>1, 0, 1, 0, 3, 0, 4, 0</x:Anchor><x:CF>Pict</x:CF>"
+                      "</x:ClientData></v:shape></xml>"});
+        parts.append({QStringLiteral("xl/drawings/_rels/vmlDrawing1.vml.rels"),
+                      relationships + "<Relationship Id=\"rId1\" Type=\"" + type + "image\" Target=\"../media/image1.png\"/></Relationships>"});
+        parts.append({QStringLiteral("xl/media/image1.png"),
+                      QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==")});
+        if (linkedObject) {
+            for (auto& [name, content] : parts) {
+                if (name == QLatin1String("xl/workbook.xml"))
+                    content.replace("<calcPr", "<externalReferences><externalReference r:id=\"rId99\"/></externalReferences><calcPr");
+                if (name == QLatin1String("xl/_rels/workbook.xml.rels"))
+                    content.replace("</Relationships>", "<Relationship Id=\"rId99\" Type=\"" + type + "externalLink\" "
+                                                        "Target=\"externalLinks/externalLink1.xml\"/></Relationships>");
+            }
+            parts.append({QStringLiteral("xl/externalLinks/externalLink1.xml"),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><externalLink xmlns=\""
+                          "http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\""
+                          "http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><oleLink r:id=\"rId1\" "
+                          "progId=\"Word.Document.12\"><oleItems><oleItem name=\"'\" advise=\"1\" preferPic=\"1\"/></oleItems>"
+                          "</oleLink></externalLink>"});
+            parts.append({QStringLiteral("xl/externalLinks/_rels/externalLink1.xml.rels"),
+                          relationships + "<Relationship Id=\"rId1\" Type=\"" + type + "oleObject\" Target=\""
+                              + QUrl::fromLocalFile(target).toEncoded() + "\" TargetMode=\"External\"/></Relationships>"});
+        } else {
+            parts.append({QStringLiteral("xl/embeddings/Microsoft_Word_Document.docx"), readAll(target)});
+        }
+        QVERIFY(writeZip(path, parts));
+        OpenWatch watch(target);
+        QVERIFY(watch.watching());
+
+        RowList found;
+        runJob(*m_office, {path}, RunMode::Find, findSheet({QString("needle")}), found);
+        QCOMPARE(found.rows.size(), 1);
+        QVERIFY2(found.rows.first().remark.isEmpty(), qPrintable(found.lines().join('\n')));
+        convertToPdf(path, m_dir.filePath(QStringLiteral("objects.pdf")));
+        const QByteArray before = readAll(path);
+        RowList replaced;
+        runJob(*m_office, {path}, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
+        QCOMPARE(replaced.rows.size(), 1);
+        QVERIFY2(replaced.rows.first().status == t("替换失败")
+                     && replaced.rows.first().remark == office::officeReasonText(office::OfficeReason::LinksNotKept),
+                 qPrintable(replaced.lines().join('\n')));
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(watch.takeOpens(), 0);
     }
 
     // Links of cells: a reference to a cell of another local workbook, a DDE link to one

@@ -6,17 +6,23 @@
 #include <com/sun/star/awt/PrinterServer.hpp>
 #include <com/sun/star/awt/XPrinterServer2.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/drawing/FillStyle.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/drawing/XMasterPagesSupplier.hpp>
 #include <com/sun/star/drawing/XShapeDescriptor.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/presentation/XHandoutMasterSupplier.hpp>
+#include <com/sun/star/presentation/XPresentationPage.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 
@@ -35,6 +41,14 @@ bool exportDropsLinkedPictures(const QString& filter)
 {
     return (filter.startsWith(QLatin1String("Calc ")) || filter.startsWith(QLatin1String("Impress ")))
            && (filter.contains(QLatin1String("2007 XML")) || filter.contains(QLatin1String("Office Open XML")));
+}
+
+bool linkedGraphic(const Reference<css::beans::XPropertySet>& graphic)
+{
+    bool linked = false;
+    if (graphic.is() && graphic->getPropertySetInfo()->hasPropertyByName(OUString("Linked")))
+        graphic->getPropertyValue(OUString("Linked")) >>= linked;
+    return linked;
 }
 
 // A picture whose graphic the office keeps as a link, or an object linked elsewhere
@@ -69,21 +83,84 @@ bool holdsLink(const Reference<css::drawing::XShapes>& shapes)
                 return true;
             continue;
         }
-        const Reference<css::beans::XPropertySet> graphic(properties->getPropertyValue(OUString("Graphic")), UNO_QUERY);
-        bool linked = false;
-        if (graphic.is() && graphic->getPropertySetInfo()->hasPropertyByName(OUString("Linked")))
-            graphic->getPropertyValue(OUString("Linked")) >>= linked;
-        if (linked)
+        if (linkedGraphic(Reference<css::beans::XPropertySet>(properties->getPropertyValue(OUString("Graphic")), UNO_QUERY)))
             return true;
     }
     return false;
 }
 
-bool pagesHoldLink(const Reference<css::container::XIndexAccess>& pages)
+// A page's own background filled with a linked picture: the export writes no
+// background for it.
+bool backgroundLinked(const Reference<css::beans::XPropertySet>& page)
 {
-    for (sal_Int32 i = 0, n = pages.is() ? pages->getCount() : 0; i < n; ++i)
-        if (holdsLink(Reference<css::drawing::XShapes>(pages->getByIndex(i), UNO_QUERY)))
+    if (!page.is() || !page->getPropertySetInfo()->hasPropertyByName(OUString("Background")))
+        return false;
+    const Reference<css::beans::XPropertySet> background(page->getPropertyValue(OUString("Background")), UNO_QUERY);
+    if (!background.is() || !background->getPropertySetInfo()->hasPropertyByName(OUString("FillBitmap")))
+        return false;
+    css::drawing::FillStyle style = css::drawing::FillStyle_NONE;
+    background->getPropertyValue(OUString("FillStyle")) >>= style;
+    return style == css::drawing::FillStyle_BITMAP
+           && linkedGraphic(Reference<css::beans::XPropertySet>(background->getPropertyValue(OUString("FillBitmap")), UNO_QUERY));
+}
+
+// Whether test holds for a page of the document: the drawings of its sheets, its slides
+// and their masters, each with the notes page behind it (a notes page's pictures are
+// exported like a slide's), and the handout.
+template <class Test>
+bool anyPage(const Reference<css::lang::XComponent>& doc, Test&& test)
+{
+    auto page = [&](const Reference<css::drawing::XDrawPage>& item) {
+        if (!item.is())
+            return false;
+        if (test(item))
             return true;
+        const Reference<css::presentation::XPresentationPage> presentation(item, UNO_QUERY);
+        return presentation.is() && presentation->getNotesPage().is() && test(presentation->getNotesPage());
+    };
+    auto pages = [&](const Reference<css::container::XIndexAccess>& all) {
+        for (sal_Int32 i = 0, n = all.is() ? all->getCount() : 0; i < n; ++i)
+            if (page(Reference<css::drawing::XDrawPage>(all->getByIndex(i), UNO_QUERY)))
+                return true;
+        return false;
+    };
+    const Reference<css::drawing::XDrawPagesSupplier> drawings(doc, UNO_QUERY);
+    const Reference<css::drawing::XMasterPagesSupplier> masters(doc, UNO_QUERY);
+    const Reference<css::presentation::XHandoutMasterSupplier> handout(doc, UNO_QUERY);
+    return (drawings.is() && pages(Reference<css::container::XIndexAccess>(drawings->getDrawPages(), UNO_QUERY)))
+           || (masters.is() && pages(Reference<css::container::XIndexAccess>(masters->getMasterPages(), UNO_QUERY)))
+           || (handout.is() && page(handout->getHandoutMasterPage()));
+}
+
+// Office's OLE objects of a workbook, embedded (a part under xl/embeddings/) or linked
+// (an external link part holding an oleLink): the office loads either as the bare
+// stand-in picture, so its export keeps neither the object nor its link. Only the
+// package tells; it is read through the office's own zip reader.
+bool workbookHoldsObjects(const Reference<css::uno::XComponentContext>& context, const QString& path)
+{
+    const Any url(fileUrl(path));
+    const Reference<css::container::XNameAccess> package(
+        context->getServiceManager()->createInstanceWithArgumentsAndContext(
+            OUString("com.sun.star.packages.zip.ZipFileAccess"), Sequence<Any>(&url, 1), context),
+        UNO_QUERY_THROW);
+    static const QRegularExpression oleLink(QStringLiteral("<(\\w+:)?oleLink[\\s>/]"));
+    for (const OUString& name : package->getElementNames()) {
+        if (name.startsWith("xl/embeddings/"))
+            return true;
+        if (!name.startsWith("xl/externalLinks/") || !name.endsWith(".xml") || name.indexOf('/', 17) >= 0)
+            continue;
+        const Reference<css::io::XInputStream> stream(package->getByName(name), UNO_QUERY);
+        if (!stream.is())
+            continue;
+        // An oleLink part is a few hundred bytes; the cached cells of another workbook
+        // can be large, and are read no further than the first megabyte.
+        Sequence<sal_Int8> bytes;
+        const sal_Int32 read = stream->readBytes(bytes, 1 << 20);
+        stream->closeInput();
+        const QByteArray head(reinterpret_cast<const char*>(bytes.getConstArray()), read);
+        if (QString::fromUtf8(head).contains(oleLink))
+            return true;
+    }
     return false;
 }
 
@@ -144,16 +221,31 @@ void UnoDocumentBase::ensureLinksKept()
                 arg.Value >>= filter;
         bool lost = false;
         if (exportDropsLinkedPictures(toQString(filter))) {
-            // Sheets' and slides' drawings, and the masters behind the slides.
-            const Reference<css::drawing::XDrawPagesSupplier> drawings(m_doc, UNO_QUERY);
-            const Reference<css::drawing::XMasterPagesSupplier> masters(m_doc, UNO_QUERY);
-            lost = (drawings.is() && pagesHoldLink(Reference<css::container::XIndexAccess>(drawings->getDrawPages(), UNO_QUERY)))
-                   || (masters.is() && pagesHoldLink(Reference<css::container::XIndexAccess>(masters->getMasterPages(), UNO_QUERY)));
+            lost = anyPage(m_doc, [](const Reference<css::drawing::XDrawPage>& page) {
+                       return holdsLink(Reference<css::drawing::XShapes>(page, UNO_QUERY))
+                              || backgroundLinked(Reference<css::beans::XPropertySet>(page, UNO_QUERY));
+                   })
+                   || (filter.startsWith("Calc ") && workbookHoldsObjects(m_session->context(), m_path));
         }
         m_linksLost = lost;
     }
     if (*m_linksLost)
         throw OfficeError(OfficeReason::LinksNotKept);
+}
+
+void UnoDocumentBase::dropLinkedBackgrounds()
+{
+    if (!m_readOnly)
+        return;
+    anyPage(m_doc, [](const Reference<css::drawing::XDrawPage>& page) {
+        const Reference<css::beans::XPropertySet> properties(page, UNO_QUERY);
+        if (backgroundLinked(properties)) {
+            const Reference<css::beans::XPropertySet> background(properties->getPropertyValue(OUString("Background")), UNO_QUERY_THROW);
+            background->setPropertyValue(OUString("FillStyle"), Any(css::drawing::FillStyle_NONE));
+            properties->setPropertyValue(OUString("Background"), Any(background));
+        }
+        return false;
+    });
 }
 
 void UnoDocumentBase::storeInPlace()

@@ -33,9 +33,15 @@ public:
     // Fails with OfficeReason::LinksNotKept when a store in the document's own format
     // would lose a picture or an object linked to a file: the office's OOXML export of
     // workbooks and presentations writes neither link (a picture that is only linked
-    // vanishes from the file). Called before the first change, so such a document is
+    // vanishes from the file, a linked background goes), nor an Office workbook's OLE
+    // object, embedded or linked. Called before the first change, so such a document is
     // never changed.
     void ensureLinksKept();
+
+    // A document opened for reading shows no background filled with a linked picture:
+    // unlike a linked picture, such a background is read from its file when it is drawn
+    // (a PDF export or a print), whatever the office's link settings.
+    void dropLinkedBackgrounds();
 
     bool isOpen() const { return !m_closed && m_generation == m_session->generation(); }
     // Closes the office document if it is still there; never throws.

@@ -290,7 +290,10 @@ void UnoPresentation::saveAs(const QString& path, PowerPointFormat format)
 {
     if (format != PowerPointFormat::Pdf)
         throw OfficeError(QStringLiteral("SaveAs: unsupported format"));
-    call(QStringLiteral("Presentation.SaveAs"), [&] { storeAsPdf(path, "impress_pdf_Export"); });
+    call(QStringLiteral("Presentation.SaveAs"), [&] {
+        dropLinkedBackgrounds();
+        storeAsPdf(path, "impress_pdf_Export");
+    });
 }
 
 void UnoPresentation::printOut()
