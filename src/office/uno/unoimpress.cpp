@@ -299,6 +299,7 @@ void UnoPresentation::saveAs(const QString& path, PowerPointFormat format)
 void UnoPresentation::printOut()
 {
     call(QStringLiteral("Presentation.PrintOut"), [&] {
+        dropLinkedBackgrounds();
         printWith(props({prop("CopyCount", Any(sal_Int16(std::max(1, m_printOptions.numberOfCopies)))),
                          prop("Collate", Any(m_printOptions.collate))}));
     });
