@@ -4,6 +4,7 @@
 #include "officetestcase.h"
 #include "officetestutil.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -274,6 +275,53 @@ private Q_SLOTS:
         QVERIFY(!third.execute(findOf(QStringLiteral("abc"), QStringLiteral("abc")), WordReplace::All));
         QVERIFY(third.execute(findOf(QStringLiteral("fresh"), QStringLiteral("fresh")), WordReplace::All));
         word->quit();
+    }
+
+    // Word shows the statistics a file stores (pages, words, characters, paragraphs). The
+    // office counts them in the background a stretch at a time: a replace saved with the
+    // figures reached so far, or with those from before the change. Enough paragraphs that
+    // no background count finishes them in the moments between the replace and the save.
+    void replaceStoresTheStatisticsOfTheNewText()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("statistics.docx"));
+        const QString longer = QStringLiteral("grows into a line long enough to wrap onto a second line of the "
+                                              "page, which makes the document longer");
+        TextDocumentSpec spec;
+        int paragraphs = 0, words = 0, characters = 0;
+        for (int i = 0; i < 500; ++i) {
+            spec.body << QStringLiteral("p%1 needle").arg(i);
+            const QString after = QStringLiteral("p%1 %2").arg(i).arg(longer);
+            ++paragraphs;
+            words += int(after.split(QLatin1Char(' ')).size());
+            characters += int(after.size());
+        }
+        m_builder->writeTextDocument(path, spec);
+        {
+            auto word = m_office->startWord();
+            WordDocument& doc = word->open(path);
+            QVERIFY(doc.execute(findOf(QStringLiteral("needle"), longer), WordReplace::All));
+            doc.save();
+            doc.close();
+            word->quit();
+        }
+        const QString app = QString::fromUtf8(m_builder->readPackagePart(path, QStringLiteral("docProps/app.xml")));
+        const auto stored = [&](const char* name) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("<%1>(\\d+)</%1>").arg(QLatin1String(name))).match(app);
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        QCOMPARE(stored("Paragraphs"), paragraphs);
+        QCOMPARE(stored("Words"), words);
+        QCOMPARE(stored("CharactersWithSpaces"), characters);
+        // the pages of the document as it now is, as the office prints it
+        auto word = m_office->startWord();
+        WordDocument& doc = word->open(path);
+        const QString pdf = m_dir.filePath(QStringLiteral("statistics.pdf"));
+        doc.saveAs(pdf, WordFormat::Pdf);
+        doc.close();
+        word->quit();
+        QVERIFY(pdfPageCount(pdf) > 1);
+        QCOMPARE(stored("Pages"), pdfPageCount(pdf));
     }
 
     void saveAsPdf()

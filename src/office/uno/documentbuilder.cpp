@@ -7,6 +7,7 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XTypeDetection.hpp>
@@ -21,6 +22,7 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
@@ -731,6 +733,25 @@ QString DocumentBuilder::detectType(const QString& path)
             UNO_QUERY_THROW);
         Sequence<css::beans::PropertyValue> descriptor = props({prop("URL", Any(fileUrl(path)))});
         return toQString(detection->queryTypeByDescriptor(descriptor, true));
+    });
+}
+
+QByteArray DocumentBuilder::readPackagePart(const QString& path, const QString& part)
+{
+    auto& s = sessionForNewWork(m_office);
+    return s.call(QStringLiteral("read package part"), [&] {
+        const Any url(fileUrl(path));
+        Reference<css::container::XNameAccess> package(
+            s.context()->getServiceManager()->createInstanceWithArgumentsAndContext(
+                OUString("com.sun.star.packages.zip.ZipFileAccess"), Sequence<Any>(&url, 1), s.context()),
+            UNO_QUERY_THROW);
+        Reference<css::io::XInputStream> in(package->getByName(toOUString(part)), UNO_QUERY_THROW);
+        QByteArray bytes;
+        Sequence<sal_Int8> chunk;
+        while (in->readBytes(chunk, 65536) > 0)
+            bytes.append(reinterpret_cast<const char*>(chunk.getConstArray()), chunk.getLength());
+        in->closeInput();
+        return bytes;
     });
 }
 

@@ -132,6 +132,9 @@ public:
     void convert(const QString& from, const QString& to);
     // The office's name for the file's type, by deep detection ("calc_MS_Excel_97", ...).
     QString detectType(const QString& path);
+    // One part of a zip package (.docx .xlsx .pptx .odt ...) as stored, read by the office's
+    // own zip reader: "docProps/app.xml", ...
+    QByteArray readPackagePart(const QString& path, const QString& part);
 
 private:
     UnoOffice& m_office;

@@ -1,6 +1,8 @@
 #include "office/uno/unowriter.h"
 
 #include <com/sun/star/beans/UnknownPropertyException.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -650,9 +652,31 @@ void UnoWordDocument::endEdits(const QString& what)
     m_heldUndo = nullptr;
 }
 
+// The office counts words, characters and paragraphs in the background, a stretch of
+// text at a time, and lays pages out when it finds time; a store writes whatever the two
+// have reached into the file's properties, which Word shows as the file's statistics. With
+// the views locked (holdEdits) neither goes on: a document of 1,000 paragraphs was stored
+// as 72 paragraphs and 44 pages, or with its figures from before the change. The view's
+// page count lays the whole document out. The word count finishes the count only where
+// the document is marked as changed since the last stretch counted: marking it so costs
+// nothing here, as it is stored next.
+void UnoWordDocument::finishStatistics()
+{
+    Reference<css::frame::XModel> model(m_doc, UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> view(model->getCurrentController(), UNO_QUERY);
+    if (view.is())
+        view->getPropertyValue(OUString("PageCount"));
+    Reference<css::util::XModifiable>(m_doc, UNO_QUERY_THROW)->setModified(true);
+    Reference<css::beans::XPropertySet>(m_doc, UNO_QUERY_THROW)->getPropertyValue(OUString("WordCount"));
+}
+
 void UnoWordDocument::save()
 {
-    call(QStringLiteral("Document.Save"), [&] { storeInPlace(); });
+    call(QStringLiteral("Document.Save"), [&] {
+        ensureWritable();
+        finishStatistics();
+        storeInPlace();
+    });
     endEdits(QStringLiteral("Document.Save"));
 }
 

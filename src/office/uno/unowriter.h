@@ -58,6 +58,7 @@ private:
     bool inFieldResult(const Reference<css::text::XTextRange>& hit, const QString& foldedText);
     void learnOtherTexts();
     void learnFields();
+    void finishStatistics();
 
     // asked once per document: every keyword of a run searches it again
     // From the first change until the document is stored or closed: its views do not
