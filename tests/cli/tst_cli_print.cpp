@@ -2,6 +2,7 @@
 // six formats through LibreOffice, and printing to a real PDF queue of the print system.
 
 #include "officetestcase.h"
+#include "officetestutil.h"
 #include "pdftestqueue.h"
 #include "processrun.h"
 #include "office/uno/documentbuilder.h"
@@ -16,6 +17,9 @@
 
 using namespace quarrow;
 using namespace quarrow::office::uno;
+using quarrow::officetest::sheetOf;
+using quarrow::officetest::slideTitled;
+using quarrow::officetest::textOf;
 
 namespace {
 using Run = quarrow::test::ProcessRun;
@@ -25,27 +29,6 @@ Run runCli(const QStringList& args)
     return quarrow::test::runProcess(QCoreApplication::applicationDirPath() + "/quarrow-cli", args);
 }
 
-SheetSpec sheetOf(const QString& name, const QString& text)
-{
-    SheetSpec sheet;
-    sheet.name = name;
-    sheet.cells = {{1, 1, text}};
-    return sheet;
-}
-
-TextDocumentSpec textOf(const QString& body)
-{
-    TextDocumentSpec spec;
-    spec.body = QStringList{body};
-    return spec;
-}
-
-SlideSpec slideTitled(const QString& title)
-{
-    SlideSpec slide;
-    slide.title = title;
-    return slide;
-}
 } // namespace
 
 class CliPrintTest : public officetest::OfficeTestCase {
@@ -63,8 +46,8 @@ private Q_SLOTS:
         const QString d = dir.filePath("docs/");
         m_builder->writeWorkbook(d + "a.xls", {sheetOf("One", "xls one")});
         m_builder->writeWorkbook(d + "b.xlsx", {sheetOf("One", "xlsx one"), sheetOf("Two", "xlsx two")});
-        m_builder->writeTextDocument(d + "c.doc", textOf("doc text"));
-        m_builder->writeTextDocument(d + "d.docx", textOf("docx text"));
+        m_builder->writeTextDocument(d + "c.doc", textOf({"doc text"}));
+        m_builder->writeTextDocument(d + "d.docx", textOf({"docx text"}));
         m_builder->writePresentation(d + "e.ppt", {slideTitled("ppt one"), slideTitled("ppt two")});
         m_builder->writePresentation(d + "f.pptx", {slideTitled("pptx one")});
         const QString merged = dir.filePath("all.pdf");
@@ -97,9 +80,9 @@ private Q_SLOTS:
         QDir().mkpath(dir.filePath("B"));
         QDir().mkpath(dir.filePath("out"));
         QDir().mkpath(dir.filePath("x.xlsx"));
-        m_builder->writeTextDocument(dir.filePath("rep.doc"), textOf("from rep doc"));
-        m_builder->writeTextDocument(dir.filePath("rep.docx"), textOf("from rep docx"));
-        m_builder->writeTextDocument(dir.filePath("x.xlsx/b.doc"), textOf("in a dotted folder"));
+        m_builder->writeTextDocument(dir.filePath("rep.doc"), textOf({"from rep doc"}));
+        m_builder->writeTextDocument(dir.filePath("rep.docx"), textOf({"from rep docx"}));
+        m_builder->writeTextDocument(dir.filePath("x.xlsx/b.doc"), textOf({"in a dotted folder"}));
 
         Run run = runCli({"convert", dir.filePath("rep.doc"), dir.filePath("rep.docx"), dir.filePath("x.xlsx/b.doc")});
         QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
@@ -108,8 +91,8 @@ private Q_SLOTS:
         QVERIFY(quarrow::test::pdfText(dir.filePath("x.xlsx/b.pdf")).contains("in a dotted folder"));
         QVERIFY(!QFileInfo::exists(dir.filePath("x.xlsx/.pdf")));
 
-        m_builder->writeTextDocument(dir.filePath("A/same.docx"), textOf("same from A"));
-        m_builder->writeTextDocument(dir.filePath("B/same.docx"), textOf("same from B"));
+        m_builder->writeTextDocument(dir.filePath("A/same.docx"), textOf({"same from A"}));
+        m_builder->writeTextDocument(dir.filePath("B/same.docx"), textOf({"same from B"}));
         run = runCli({"convert", "--out", dir.filePath("out"), dir.filePath("A/same.docx"), dir.filePath("B/same.docx")});
         QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
         QCOMPARE(QDir(dir.filePath("out")).entryList({"*.pdf"}, QDir::Files, QDir::Name),
@@ -127,7 +110,7 @@ private Q_SLOTS:
         QDir().mkpath(dir.filePath("out"));
         const QByteArray root = QFile::encodeName(dir.path());
         m_builder->writeWorkbook(dir.filePath("c.xls"), {sheetOf("S", "latin one")});
-        m_builder->writeTextDocument(dir.filePath("g.doc"), textOf("gbk text"));
+        m_builder->writeTextDocument(dir.filePath("g.doc"), textOf({"gbk text"}));
         QVERIFY(::rename((root + "/c.xls").constData(), (root + "/docs/caf\xE9.xls").constData()) == 0);
         QVERIFY(::rename((root + "/g.doc").constData(), (root + "/docs/\xB1\xA8.doc").constData()) == 0);
         const QString docs = dir.filePath("docs");
@@ -212,7 +195,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         m_builder->writeWorkbook(dir.filePath("book.xlsx"), {sheetOf("First", "first sheet text"),
                                                               sheetOf("Second", "second sheet text")});
-        m_builder->writeTextDocument(dir.filePath("letter.docx"), textOf("letter text"));
+        m_builder->writeTextDocument(dir.filePath("letter.docx"), textOf({"letter text"}));
         const auto mark = queue.mark();
         const Run run = runCli({"print", "--printer", queue.name(), "--sheets", "2", dir.filePath("book.xlsx"),
                                 dir.filePath("letter.docx")});

@@ -9,9 +9,9 @@
 #include "indexcomparison.h"
 #include "officecorpus.h"
 #include "officetestcase.h"
+#include "officetestutil.h"
 #include "paths/filepath.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
 
@@ -26,6 +26,7 @@
 using namespace quarrow;
 using namespace quarrow::office::uno;
 using enginetest::t;
+using officetest::fileDigest;
 
 namespace {
 
@@ -37,12 +38,6 @@ KeywordSheet sheetOf(const QStringList& keywords, bool replace = false)
     for (const QString& keyword : keywords)
         pairs.append({keyword, QStringLiteral("new")});
     return enginetest::replaceSheet(pairs);
-}
-
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
 }
 
 } // namespace
@@ -158,12 +153,12 @@ private Q_SLOTS:
         run({"anything"}, store.get()); // recorded
         QList<QByteArray> before;
         for (const QString& doc : std::as_const(m_docs))
-            before << digest(doc);
+            before << fileDigest(doc);
         index::IndexCounters counters;
         QCOMPARE(run({t("无此词"), t("没有")}, store.get(), true, &counters), QStringList());
         QCOMPARE(counters.answered.load(), 6);
         for (int i = 0; i < m_docs.size(); ++i)
-            QCOMPARE(digest(m_docs[i]), before[i]);
+            QCOMPARE(fileDigest(m_docs[i]), before[i]);
     }
 
     // Changed, touched back to the old time, replaced, renamed, deleted: the office decides.

@@ -4,9 +4,11 @@
 // worksheets to build.
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include "office/uno/documentbuilder.h"
 
@@ -32,6 +34,15 @@ inline QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// SHA-256 of a file's bytes, empty when it cannot be read: whether a file stayed as it was.
+inline QByteArray fileDigest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
 // OLE2 compound file (.xls .doc .ppt) or zip package (.xlsx .docx .pptx)?
 inline bool isOle2(const QString& path)
 {
@@ -50,6 +61,28 @@ inline office::uno::SheetSpec sheetOf(const QString& name, std::vector<office::u
     sheet.cells = std::move(cells);
     sheet.hidden = hidden;
     return sheet;
+}
+
+// A sheet holding text in A1.
+inline office::uno::SheetSpec sheetOf(const QString& name, const QString& text)
+{
+    return sheetOf(name, {{1, 1, text}});
+}
+
+// A text document of these paragraphs.
+inline office::uno::TextDocumentSpec textOf(const QStringList& body)
+{
+    office::uno::TextDocumentSpec spec;
+    spec.body = body;
+    return spec;
+}
+
+// A slide with a title only.
+inline office::uno::SlideSpec slideTitled(const QString& title)
+{
+    office::uno::SlideSpec slide;
+    slide.title = title;
+    return slide;
 }
 
 } // namespace quarrow::officetest

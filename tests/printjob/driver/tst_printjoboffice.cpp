@@ -5,6 +5,7 @@
 #include "folderwatch.h"
 #include "jobfakes.h"
 #include "officebuild.h"
+#include "officetestutil.h"
 #include "processrun.h"
 
 #include "office/uno/documentbuilder.h"
@@ -15,7 +16,6 @@
 #include "printjob/driver/printjobdriver.h"
 #include "printjob/driver/sheetoffice.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,34 +25,15 @@ using namespace quarrow;
 using namespace quarrow::office::uno;
 using namespace quarrow::printjob;
 using namespace quarrow::printjob::test;
+using quarrow::officetest::fileDigest;
+using quarrow::officetest::slideTitled;
+using quarrow::officetest::textOf;
 
 namespace {
-
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 SheetSpec sheet(const QString& name, bool hidden = false)
 {
     return SheetSpec{name, {{1, 1, QStringLiteral("on ") + name}}, hidden, {}};
-}
-
-TextDocumentSpec textOf(const QStringList& body)
-{
-    TextDocumentSpec spec;
-    spec.body = body;
-    return spec;
-}
-
-SlideSpec slideTitled(const QString& title)
-{
-    SlideSpec slide;
-    slide.title = title;
-    return slide;
 }
 
 } // namespace
@@ -125,7 +106,7 @@ private Q_SLOTS:
     {
         QList<QByteArray> before;
         for (const QString& path : m_six)
-            before << digest(path);
+            before << fileDigest(path);
         Job job;
         job.window.entries = m_six;
         job.window.opts.output = OutputOption::BesideSource;
@@ -140,7 +121,7 @@ private Q_SLOTS:
             QCOMPARE(quarrow::test::pdfPageCount(m_docs + "/" + pdf), m_sixPages[i]);
             touched.removeAll(pdf);
             // Converting changes no document.
-            QCOMPARE(digest(m_six[i]), before[i]);
+            QCOMPARE(fileDigest(m_six[i]), before[i]);
         }
         // Nothing but the PDFs appeared or changed beside the documents, not even for a
         // moment (the office's lock file ".~lock.NAME#" among them).
@@ -201,7 +182,7 @@ private Q_SLOTS:
             b.writeWorkbook(book, {sheet("Sheet1"), sheet("Sheet2"), sheet("Sheet10"), sheet("Total"),
                                    sheet("Tot"), sheet("Secret", true)});
         });
-        const QByteArray before = digest(book);
+        const QByteArray before = fileDigest(book);
         Job job;
         job.window.entries = {book};
         job.window.opts.output = OutputOption::BesideSource;
@@ -214,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(result.failed, QStringList{});
         QCOMPARE(quarrow::test::pdfPageCount(m_docs + QStringLiteral("/modes%1.pdf").arg(mode)), pages);
         // Hidden sheets and page settings are not saved.
-        QCOMPARE(digest(book), before);
+        QCOMPARE(fileDigest(book), before);
     }
 
     // The export ignores print areas: cells outside a sheet's print area are in the PDF,
@@ -227,7 +208,7 @@ private Q_SLOTS:
                                     {12, 6, QStringLiteral("outside the area")}}, false, {}, "A1:B2"};
             b.writeWorkbook(book, {area, sheet("Plain")});
         });
-        const QByteArray before = digest(book);
+        const QByteArray before = fileDigest(book);
         Job job;
         job.window.entries = {book};
         job.window.opts.output = OutputOption::BesideSource;
@@ -239,7 +220,7 @@ private Q_SLOTS:
         QVERIFY2(content.contains("inside the area") && content.contains("outside the area")
                      && content.contains("on Plain"),
                  qPrintable(content));
-        QCOMPARE(digest(book), before);
+        QCOMPARE(fileDigest(book), before);
     }
 
     void fitToOnePage()
@@ -337,7 +318,7 @@ private Q_SLOTS:
                 QVERIFY(QFile::copy(source, path));
             }
             entries << path;
-            before[path] = digest(path);
+            before[path] = fileDigest(path);
         }
         Job job;
         job.pdfFolder = out;
@@ -349,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(job.dialogs.messages, QStringList{"打印/转换结束，以下文件未能完成：\n" + bad.join('\n')});
         QCOMPARE(int(QDir(out).entryList({"*.pdf"}, QDir::Files).size()), 48 - int(bad.size()));
         for (auto it = before.cbegin(); it != before.cend(); ++it)
-            QVERIFY2(digest(it.key()) == it.value(), qPrintable(it.key()));
+            QVERIFY2(fileDigest(it.key()) == it.value(), qPrintable(it.key()));
         QCOMPARE(int(QDir(folder).entryList(QDir::Files | QDir::Hidden).size()), 48 - 1);
     }
 
@@ -373,7 +354,7 @@ private Q_SLOTS:
             return savePresets(*m_office, info, {{"Alpha", true}, {"Beta", false}});
         });
         QVERIFY(saved);
-        QVERIFY(digest(info).size() > 0);
+        QVERIFY(fileDigest(info).size() > 0);
         QFile file(info);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1")); // still an .xls

@@ -6,6 +6,7 @@
 #include "folderwatch.h"
 #include "jobfakes.h"
 #include "officebuild.h"
+#include "officetestutil.h"
 #include "pdftestqueue.h"
 #include "processrun.h"
 #include "readonlyfolder.h"
@@ -17,7 +18,6 @@
 #include "printjob/driver/jobadapters.h"
 #include "printjob/driver/printjobdriver.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -27,28 +27,11 @@ using namespace quarrow;
 using namespace quarrow::office::uno;
 using namespace quarrow::printjob;
 using namespace quarrow::printjob::test;
+using quarrow::officetest::fileDigest;
+using quarrow::officetest::sheetOf;
+using quarrow::officetest::textOf;
 
 namespace {
-
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-TextDocumentSpec textOf(const QStringList& body)
-{
-    TextDocumentSpec spec;
-    spec.body = body;
-    return spec;
-}
-
-SheetSpec sheetOf(const QString& name, const QString& text)
-{
-    return SheetSpec{name, {{1, 1, text}}, false, {}};
-}
 
 // A print job of the panel on the given documents, to the given printer.
 struct PrintJob {
@@ -124,9 +107,9 @@ private Q_SLOTS:
             b.writeWorkbook(book, {sheetOf("One", "sheet one printed"), sheetOf("Two", "sheet two printed")});
             b.writeTextDocument(shut, textOf({"from a read-only folder"}));
         });
-        const QByteArray docBytes = digest(doc);
-        const QByteArray bookBytes = digest(book);
-        const QByteArray shutBytes = digest(shut);
+        const QByteArray docBytes = fileDigest(doc);
+        const QByteArray bookBytes = fileDigest(book);
+        const QByteArray shutBytes = fileDigest(shut);
         const quarrow::test::ReadOnlyFolder readOnly(locked);
         if (!readOnly.failure().isEmpty())
             QSKIP(qPrintable(readOnly.failure()));
@@ -141,9 +124,9 @@ private Q_SLOTS:
         QCOMPARE(job.dialogs.messages, QStringList{"恭喜，全部打印/转换完成"});
         QCOMPARE(platform::defaultPrinter(), m_queue.name());
         QVERIFY2(touched.isEmpty(), qPrintable(touched.join(", ")));
-        QCOMPARE(digest(doc), docBytes);
-        QCOMPARE(digest(book), bookBytes);
-        QCOMPARE(digest(shut), shutBytes);
+        QCOMPARE(fileDigest(doc), docBytes);
+        QCOMPARE(fileDigest(book), bookBytes);
+        QCOMPARE(fileDigest(shut), shutBytes);
 
         // Four print jobs: the document, each of the two sheets, the read-only document,
         // each named after its document (the queue names its file after the job).
