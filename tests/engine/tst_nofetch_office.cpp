@@ -209,6 +209,16 @@ private:
         }
     }
 
+    // A find of "needle" in the document at path: one row, with no remark. The caller
+    // stops when it failed.
+    void findNeedleOnce(const QString& path)
+    {
+        RowList found;
+        runJob(*m_office, {path}, RunMode::Find, findSheet({QString("needle")}), found);
+        QCOMPARE(found.rows.size(), 1);
+        QVERIFY2(found.rows.first().remark.isEmpty(), qPrintable(found.lines().join('\n')));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -392,10 +402,9 @@ private Q_SLOTS:
         OpenWatch watch(picture);
         QVERIFY(watch.watching());
 
-        RowList found;
-        runJob(*m_office, {path}, RunMode::Find, findSheet({QString("needle")}), found);
-        QCOMPARE(found.rows.size(), 1);
-        QVERIFY2(found.rows.first().remark.isEmpty(), qPrintable(found.lines().join('\n')));
+        findNeedleOnce(path);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(watch.takeOpens(), 0);
 
         convertToPdf(path, m_dir.filePath(QStringLiteral("local-%1.pdf").arg(extension)));
@@ -472,10 +481,9 @@ private Q_SLOTS:
         QVERIFY(watch.watching());
         m_server.takeRequests();
 
-        RowList found;
-        runJob(*m_office, {path}, RunMode::Find, findSheet({QString("needle")}), found);
-        QCOMPARE(found.rows.size(), 1);
-        QVERIFY2(found.rows.first().remark.isEmpty(), qPrintable(found.lines().join('\n')));
+        findNeedleOnce(path);
+        if (QTest::currentTestFailed())
+            return;
         if (local)
             QEXPECT_FAIL("", "the office opens a file linked as an object when it loads a .pptx, though links of "
                              "untrusted referers are blocked", Continue);
@@ -571,10 +579,9 @@ private Q_SLOTS:
         OpenWatch watch(target);
         QVERIFY(watch.watching());
 
-        RowList found;
-        runJob(*m_office, {path}, RunMode::Find, findSheet({QString("needle")}), found);
-        QCOMPARE(found.rows.size(), 1);
-        QVERIFY2(found.rows.first().remark.isEmpty(), qPrintable(found.lines().join('\n')));
+        findNeedleOnce(path);
+        if (QTest::currentTestFailed())
+            return;
         convertToPdf(path, m_dir.filePath(QStringLiteral("objects.pdf")));
         const QByteArray before = readAll(path);
         RowList replaced;
@@ -630,10 +637,9 @@ private Q_SLOTS:
         QVERIFY(watch.watching());
         m_server.takeRequests();
 
-        RowList found;
-        runJob(*m_office, {path}, RunMode::Find, findSheet({QString("needle")}), found);
-        QCOMPARE(found.rows.size(), 1);
-        QVERIFY2(found.rows.first().remark.isEmpty(), qPrintable(found.lines().join('\n')));
+        findNeedleOnce(path);
+        if (QTest::currentTestFailed())
+            return;
         convertToPdf(path, m_dir.filePath(name + ".pdf"));
         const QString changed = copies(QStringLiteral("cells-replace"), {path}).value(0);
         RowList replaced;
