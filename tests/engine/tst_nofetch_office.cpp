@@ -219,6 +219,19 @@ private:
         QVERIFY2(found.rows.first().remark.isEmpty(), qPrintable(found.lines().join('\n')));
     }
 
+    // A replace of path is refused for what its save would lose, and the file stays as it was.
+    void replaceIsRefused(const QString& path)
+    {
+        const QByteArray before = readAll(path);
+        RowList replaced;
+        runJob(*m_office, {path}, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
+        QCOMPARE(replaced.rows.size(), 1);
+        QVERIFY2(replaced.rows.first().status == t("替换失败")
+                     && replaced.rows.first().remark == office::officeReasonText(office::OfficeReason::LinksNotKept),
+                 qPrintable(replaced.lines().join('\n')));
+        QCOMPARE(readAll(path), before);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -489,14 +502,7 @@ private Q_SLOTS:
                              "untrusted referers are blocked", Continue);
         QCOMPARE(watch.takeOpens(), 0);
 
-        const QByteArray before = readAll(path);
-        RowList replaced;
-        runJob(*m_office, {path}, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
-        QCOMPARE(replaced.rows.size(), 1);
-        QVERIFY2(replaced.rows.first().status == t("替换失败")
-                     && replaced.rows.first().remark == office::officeReasonText(office::OfficeReason::LinksNotKept),
-                 qPrintable(replaced.lines().join('\n')));
-        QCOMPARE(readAll(path), before);
+        replaceIsRefused(path);
         QCOMPARE(m_server.takeRequests(), QStringList{});
     }
 
@@ -583,14 +589,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         convertToPdf(path, m_dir.filePath(QStringLiteral("objects.pdf")));
-        const QByteArray before = readAll(path);
-        RowList replaced;
-        runJob(*m_office, {path}, RunMode::Replace, replaceSheet({{QString("needle"), QString("pin")}}), replaced);
-        QCOMPARE(replaced.rows.size(), 1);
-        QVERIFY2(replaced.rows.first().status == t("替换失败")
-                     && replaced.rows.first().remark == office::officeReasonText(office::OfficeReason::LinksNotKept),
-                 qPrintable(replaced.lines().join('\n')));
-        QCOMPARE(readAll(path), before);
+        replaceIsRefused(path);
         QCOMPARE(watch.takeOpens(), 0);
     }
 
