@@ -344,7 +344,7 @@ int runPrintCommand(const QStringList& args, office::Office& office, QIODevice* 
         if (ok && !output.isEmpty() && c.mergeFile.isEmpty())
             out << '\t' << paths::escapedPath(output);
         if (!ok)
-            out << '\t' << failure;
+            out << '\t' << QString(failure).replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         out << '\n';
         out.flush();
     });

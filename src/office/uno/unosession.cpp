@@ -492,6 +492,9 @@ void UnoSession::ensureRunning()
 
 void UnoSession::startProcess()
 {
+    // Print copies of documents a stopped office never closed: no office uses them now.
+    if (const QString copies = printCopiesDir(); !copies.isEmpty())
+        QDir(copies).removeRecursively();
     const auto deadline = Clock::now() + m_options.callTimeLimit;
     for (int attempt = 0;; ++attempt) {
         const QString pipe = QStringLiteral("quarrow-%1-%2-%3")
@@ -1200,15 +1203,14 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
         // ignores the sheets a print job hides: it is read from our own copy, whose
         // lock file is ours as well.
         OUString from = url;
-        const QString copy = kind == DocKind::Spreadsheet && intent == OpenIntent::Print
-                                 ? writePrintCopy(bytes, title)
-                                 : QString();
+        const bool printWorkbook = kind == DocKind::Spreadsheet && intent == OpenIntent::Print;
+        const QString copy = printWorkbook ? writePrintCopy(bytes, title) : QString();
         if (!copy.isEmpty()) {
             from = fileUrl(copy);
         } else {
             args.realloc(n + 2);
             args[n + 1] = prop("InputStream", Any(css::io::SequenceInputStream::createStreamFromSequence(m_context, bytes)));
-            if (kind != DocKind::Spreadsheet || intent != OpenIntent::Print) {
+            if (!printWorkbook) {
                 args.realloc(n + 3);
                 args[n + 2] = prop("ReadOnly", Any(true));
             } else {
@@ -1266,6 +1268,8 @@ Reference<css::lang::XComponent> UnoSession::createNew(DocKind kind)
 // A copy of its own for every load, so that two workbooks of one name never meet.
 QString UnoSession::writePrintCopy(const Sequence<sal_Int8>& bytes, const QString& title)
 {
+    if (printCopiesDir().isEmpty())
+        return {};
     const QString folder = printCopiesDir() + QLatin1Char('/') + QString::number(++m_printCopies);
     if (!QDir().mkpath(folder))
         return {};
@@ -1281,9 +1285,10 @@ QString UnoSession::writePrintCopy(const Sequence<sal_Int8>& bytes, const QStrin
     return f.fileName();
 }
 
+// Empty before the office has a profile: nothing is copied or removed then.
 QString UnoSession::printCopiesDir() const
 {
-    return m_profileDir + QStringLiteral("/print");
+    return m_profileDir.isEmpty() ? QString() : m_profileDir + QStringLiteral("/print");
 }
 
 void UnoSession::closeDocument(const Reference<css::lang::XComponent>& doc)
@@ -1295,7 +1300,7 @@ void UnoSession::closeDocument(const Reference<css::lang::XComponent>& doc)
     try {
         if (const Reference<css::frame::XModel> model(doc, UNO_QUERY); model.is()) {
             const QFileInfo file(paths::pathFromFileUrl(toQString(model->getURL())));
-            if (file.absolutePath().startsWith(printCopiesDir() + QLatin1Char('/')))
+            if (!printCopiesDir().isEmpty() && file.absolutePath().startsWith(printCopiesDir() + QLatin1Char('/')))
                 copyFolder = file.absolutePath();
         }
     } catch (const css::uno::RuntimeException&) {

@@ -17,20 +17,9 @@ namespace {
 
 constexpr auto kOfficeWait = QEventLoop::ExcludeUserInputEvents;
 
-// One statement of the job's "skip what fails and go on" style.
-template <typename F>
-bool attempt(F&& statement)
-{
-    try {
-        statement();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-// As attempt, for the statements a document comes out by (open, export, print): the
-// first reason one of them failed with is kept for the line that reports the document.
+// One statement of the job's "skip what fails and go on" style, for the statements a
+// document comes out by (open, export, print): the first reason one of them failed with
+// is kept for the line that reports the document.
 template <typename F>
 bool attemptNoting(QString& reason, F&& statement)
 {
@@ -45,6 +34,14 @@ bool attemptNoting(QString& reason, F&& statement)
             reason = office::officeReasonText(office::OfficeReason::OfficeFailed);
     }
     return false;
+}
+
+// The same for statements whose failure says nothing about the document.
+template <typename F>
+bool attempt(F&& statement)
+{
+    QString ignored;
+    return attemptNoting(ignored, std::forward<F>(statement));
 }
 
 enum class SheetMode { ByName, All, Partial };
