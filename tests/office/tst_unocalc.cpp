@@ -171,10 +171,11 @@ private Q_SLOTS:
         QTest::newRow("xlsx mixed") << QStringLiteral("xlsx") << mixed << hits;
         QTest::newRow("xls mixed") << QStringLiteral("xls") << mixed << hits;
         QList<CellValue> many;
-        for (int i = 0; i < 450; ++i) // three groups of candidates
-            many << QString(QStringLiteral("kw%1x")).arg(i);
+        for (int i = 0; i < 1000; ++i) // two groups of candidates, the first one long
+            many << QString(QStringLiteral("kw%1x")).arg(i) + (i >= 900 ? QString(240, QLatin1Char('y')) : QString());
         many << QStringLiteral("needle") << QStringLiteral("beta");
-        QTest::newRow("xlsx 452 keywords") << QStringLiteral("xlsx") << many << QList<int>{73, 451, 4503, 4510, 4511};
+        QTest::newRow("xlsx 1,002 keywords") << QStringLiteral("xlsx") << many
+                                             << QList<int>{73, 451, 10003, 10010, 10011};
         // A date and a percentage among many keywords, as the plain search reads them.
         QList<CellValue> typed;
         for (int i = 0; i < 20; ++i)

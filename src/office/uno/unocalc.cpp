@@ -122,9 +122,10 @@ QString regexLiteral(const QString& text)
     return out;
 }
 
-// How many keywords one candidate search looks for at once: the office tests each
-// cell against the whole alternation, so very long ones are split.
-constexpr int kKeywordsPerCandidateSearch = 200;
+// How many keywords one candidate search looks for at once. Every search is a pass over
+// every cell: one pass with 1,000 literals costs less than five with 200 each. Longer
+// lists are split, as a keyword may be 255 characters long.
+constexpr int kKeywordsPerCandidateSearch = 1000;
 // Below this many keywords a workbook is searched keyword by keyword: the candidate
 // search is one more call per sheet and pays off only when it saves several.
 constexpr int kLeastKeywordsForCandidates = 4;
@@ -483,7 +484,15 @@ const Reference<css::util::XSearchable>& UnoWorksheet::candidates(int group, con
     if (!slot) {
         Candidates result;
         const auto& area = usedArea();
-        QStringList literals = m_book.candidateLiterals(group);
+        // Those that filled an earlier sheet are searched on their own from the start: a
+        // candidate search they are part of finds every cell, and costs a round.
+        QStringList literals;
+        for (const QString& l : m_book.candidateLiterals(group)) {
+            if (m_book.denseLiterals().contains(l.toCaseFolded()))
+                result.searchedAlone.insert(l.toCaseFolded());
+            else
+                literals << l;
+        }
         qint64 usedCells = -1;
         Sequence<css::table::CellRangeAddress> candidateRanges;
         for (int round = 0; !literals.isEmpty(); ++round) {
@@ -513,6 +522,7 @@ const Reference<css::util::XSearchable>& UnoWorksheet::candidates(int group, con
                 for (const QString& l : literals) {
                     if (first.contains(l.toCaseFolded())) {
                         result.searchedAlone.insert(l.toCaseFolded());
+                        m_book.noteDenseLiteral(l.toCaseFolded());
                         tookOut = true;
                     } else {
                         rest << l;
@@ -957,6 +967,7 @@ void UnoWorkbook::prepareSearch(const std::vector<CellValue>& keywords)
     m_candidateGroup.clear();
     m_candidateLiterals.clear();
     m_candidateLiteral.clear();
+    m_denseLiterals.clear();
     for (auto& sheet : m_sheets)
         sheet->dropCandidates();
     QStringList literals;

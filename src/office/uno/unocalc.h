@@ -85,8 +85,8 @@ private:
     Reference<css::util::XSearchable> m_usedArea;
     Reference<css::util::XReplaceable> m_replaceable;
     // Per group of prepared keywords: the cells that may hold one of them (null: none),
-    // the folded literals that stand in most cells of the sheet, whose keywords are
-    // searched on their own, and narrower candidates per literal; kept until a cell of
+    // the folded literals that stand in most cells of the sheet (or of an earlier one),
+    // whose keywords are searched on their own, and narrower candidates per literal; kept until a cell of
     // this sheet is written.
     struct Candidates {
         Reference<css::util::XSearchable> cells;
@@ -131,6 +131,10 @@ public:
     const QStringList& candidateLiterals(int group) const { return m_candidateLiterals.at(group); }
     // A prepared keyword's literal part, folded.
     QString candidateLiteral(const QString& keyword) const { return m_candidateLiteral.value(keyword); }
+    // Folded literals that stood in most cells of a sheet of this workbook: the word of a
+    // form or a unit stands on its other sheets too.
+    const QSet<QString>& denseLiterals() const { return m_denseLiterals; }
+    void noteDenseLiteral(const QString& folded) { m_denseLiterals.insert(folded); }
 
 private:
     UnoWorksheet& sheetAt(int index);
@@ -149,6 +153,7 @@ private:
     QHash<QString, int> m_candidateGroup;       // prepared keyword text -> group
     std::vector<QStringList> m_candidateLiterals; // per group: the literals searched together
     QHash<QString, QString> m_candidateLiteral;   // prepared keyword text -> its literal, folded
+    QSet<QString> m_denseLiterals;
 };
 
 template <class F>
