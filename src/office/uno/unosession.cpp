@@ -54,6 +54,8 @@
 
 #include <cstring>
 #include <future>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarrow::office::uno {
@@ -278,6 +280,22 @@ bool envSet(const char* name)
 {
     const char* v = std::getenv(name);
     return v && *v;
+}
+
+// This program's environment for the office, with its XML reader on one thread. By
+// default the office reads XML on a second thread beside the one that builds the
+// document: that makes one office read no faster (measured), while with several at work
+// the extra threads only take processors from the others (a run on four offices is about
+// a tenth faster without them).
+std::vector<std::string> officeEnvironment()
+{
+    static constexpr std::string_view kOneThread = "SAX_DISABLE_THREADS=";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).substr(0, kOneThread.size()) != kOneThread)
+            env.emplace_back(*e);
+    env.emplace_back(std::string(kOneThread) + "1");
+    return env;
 }
 
 } // namespace
@@ -535,12 +553,17 @@ void UnoSession::startProcess()
         for (auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        const std::vector<std::string> env = officeEnvironment();
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
 
         std::promise<pid_t> started;
         auto startedFuture = started.get_future();
         // Without the guard the death signal follows the thread that forks: this thread
         // lives as long as the office's parent (it waits for it).
-        std::thread launcher([argv, guarded = !guard.empty(), control, report, exited, status,
+        std::thread launcher([argv, envp, guarded = !guard.empty(), control, report, exited, status,
                               p = std::move(started)]() mutable {
             const pid_t parent = ::getpid();
             const pid_t pid = ::fork();
@@ -568,7 +591,7 @@ void UnoSession::startProcess()
                 // Nothing else of ours may live on in a process that can outlive us
                 // (another office's control socket least of all).
                 ::close_range(3, ~0U, 0);
-                ::execv(argv[0], argv.data());
+                ::execve(argv[0], argv.data(), envp.data());
                 ::_exit(127);
             }
             p.set_value(pid);
