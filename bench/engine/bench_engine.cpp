@@ -8,11 +8,15 @@
 // 3. Many keywords per workbook: 1 against 100 keyword rows over the same workbooks.
 // 4. A folder shaped like real ones: a few large workbooks that take seconds each, late
 //    in the list, among a few hundred small documents; 1 against 4 office processes.
+// 5. A workbook of 200 sheets: 1 against 100 and 1,000 keyword rows.
+// 6. Job lists in awkward orders, 1 against 4 office processes: the folder of table 4
+//    sorted smallest first, and the small documents with one workbook of about 50 MB at
+//    the end (a run can end no sooner than that workbook alone takes).
 //
 // Replace pairs change the text they find; every replace run works on fresh copies.
 // Usage: bench_engine [rounds of tables 1 and 4, default 3] [rows of each large workbook of
 // table 4, default 180000] [small documents of table 4, default 240] [tables to run,
-// default 1234]
+// default 1234; 5 and 6 run only when asked for]
 
 #include "engine/jobrun.h"
 #include "engine/officepool.h"
@@ -54,6 +58,12 @@ class CountingSink : public ResultSink {
 public:
     void append(const ResultRow&) override { ++rows; }
     int rows = 0;
+};
+
+class RecordingSink : public ResultSink {
+public:
+    void append(const ResultRow& row) override { rows.push_back(row); }
+    std::vector<ResultRow> rows;
 };
 
 // One document of each format, a few pages each.
@@ -275,6 +285,59 @@ KeywordSheet manyKeywords(int count)
     return sheet;
 }
 
+// A workbook of sheetCount sheets of 1,200 cells; the occurring keywords stand on its last sheet.
+QString manySheetsBook(const QString& dir, int sheetCount)
+{
+    const QString path = QStringLiteral("%1/sheets%2.xlsx").arg(dir).arg(sheetCount);
+    UnoOffice office;
+    DocumentBuilder builder(office);
+    std::vector<SheetSpec> sheets(sheetCount);
+    for (int i = 0; i < sheetCount; ++i) {
+        sheets[i].name = QStringLiteral("S%1").arg(i + 1);
+        for (int r = 1; r <= 300; ++r) {
+            QStringList row;
+            for (int c = 1; c <= 4; ++c)
+                row << QStringLiteral("row %1 column %2 ordinary filler text").arg(r).arg(c);
+            sheets[i].block << row;
+        }
+    }
+    sheets.back().cells.push_back({150, 5, QStringLiteral("the needle")});
+    sheets.back().cells.push_back({290, 2, QStringLiteral("Quarrow was here")});
+    builder.writeWorkbook(path, sheets);
+    return path;
+}
+
+void manySheets(const QString& dir)
+{
+    const QStringList books{manySheetsBook(dir, 200)};
+    UnoOffice office;
+    auto run = [&](int keywords) {
+        RecordingSink sink;
+        engine::runJob(office, books, RunMode::Find, manyKeywords(keywords), sink);
+        return sink.rows;
+    };
+    const std::vector<ResultRow> expected = run(3); // warm-up, and the rows every run must give
+    if (expected.size() != 3)
+        qFatal("expected 3 rows, got %d", int(expected.size()));
+    out << "Table 5: one workbook of 200 sheets of 1,200 cells, find mode, one office, median of 3 rounds;"
+        << " the keyword rows are the 3 that occur and made-up words\n";
+    std::vector<double> times[3];
+    const int counts[3] = {1, 100, 1000};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            times[k].push_back(seconds([&] {
+                const std::vector<ResultRow> rows = run(counts[k]);
+                const std::vector<ResultRow> want(expected.begin(), expected.begin() + std::min(3, counts[k]));
+                if (rows != want)
+                    qFatal("%d keyword rows gave other rows", counts[k]);
+            }));
+    out << "1 keyword: " << QString::number(median(times[0]), 'f', 2) << " s, 100 keywords: "
+        << QString::number(median(times[1]), 'f', 2) << " s (ratio " << QString::number(median(times[1]) / median(times[0]), 'f', 2)
+        << "), 1,000 keywords: " << QString::number(median(times[2]), 'f', 2) << " s (ratio "
+        << QString::number(median(times[2]) / median(times[0]), 'f', 2) << "); target <= 2\n\n";
+    out.flush();
+}
+
 void manyKeywordsPerWorkbook(const QString& templates, const QString& dir)
 {
     const QStringList books = copies(templates, dir, "many", 5, {"xls", "xlsx"});
@@ -303,34 +366,57 @@ void manyKeywordsPerWorkbook(const QString& templates, const QString& dir)
     out.flush();
 }
 
-// A few large workbooks late in the list among many small documents of every format.
-void realFolderShape(const QString& templates, const QString& dir, int largeRows, int smallCount, int rounds)
+// One sheet of rows rows of eight cells with "the needle" after them.
+void writeLargeWorkbook(const QString& path, int rows, const std::function<QString(int, int)>& text)
+{
+    UnoOffice office;
+    DocumentBuilder builder(office);
+    SheetSpec sheet;
+    sheet.name = QStringLiteral("Data");
+    for (int r = 0; r < rows; ++r) {
+        QStringList row;
+        for (int c = 0; c < 8; ++c)
+            row << text(r, c);
+        sheet.block << row;
+    }
+    sheet.cells.push_back({rows, 9, QStringLiteral("the needle")});
+    builder.writeWorkbook(path, {sheet});
+}
+
+// Small documents of every format with three large workbooks in the last tenth of the list.
+QStringList folderLikeReal(const QString& templates, const QString& dir, int largeRows, int smallCount)
 {
     const QString large = dir + "/large.xlsx";
-    {
-        UnoOffice office;
-        DocumentBuilder builder(office);
-        SheetSpec sheet;
-        sheet.name = QStringLiteral("Data");
-        for (int r = 0; r < largeRows; ++r) {
-            QStringList row;
-            for (int c = 0; c < 8; ++c)
-                row << QStringLiteral("row %1 column %2 ordinary filler text").arg(r).arg(c);
-            sheet.block << row;
-        }
-        sheet.cells.push_back({largeRows, 9, QStringLiteral("the needle")});
-        builder.writeWorkbook(large, {sheet});
-    }
-    QStringList docs;
+    if (!QFile::exists(large))
+        writeLargeWorkbook(large, largeRows, [](int r, int c) {
+            return QStringLiteral("row %1 column %2 ordinary filler text").arg(r).arg(c);
+        });
     const int perFormat = std::max(1, smallCount / int(kFormats.size()));
-    docs = copies(templates, dir, "small", perFormat);
-    // Three large ones in the last tenth of the list.
+    QStringList docs = copies(templates, dir, "small", perFormat);
     for (int i = 0; i < 3; ++i) {
         const QString path = QStringLiteral("%1/large%2.xlsx").arg(dir).arg(i);
         QFile::remove(path);
         QFile::copy(large, path);
         docs.insert(docs.size() - (3 - i) * docs.size() / 30, path);
     }
+    return docs;
+}
+
+// One run of docs on `workers` fresh offices: its seconds and its rows.
+std::pair<double, std::vector<ResultRow>> pooledRun(const QStringList& docs, int workers)
+{
+    engine::OfficePool pool({}, [] { return std::unique_ptr<office::Office>(std::make_unique<UnoOffice>()); });
+    pool.setWorkerCount(workers);
+    RecordingSink sink;
+    const double s = seconds([&] { pool.run(docs, RunMode::Find, findSheet(), sink); });
+    return {s, std::move(sink.rows)};
+}
+
+// A few large workbooks late in the list among many small documents of every format.
+void realFolderShape(const QString& templates, const QString& dir, int largeRows, int smallCount, int rounds)
+{
+    const QStringList docs = folderLikeReal(templates, dir, largeRows, smallCount);
+    const QString large = dir + "/large.xlsx";
     out << "Table 4: a folder shaped like real ones: " << docs.size() - 3 << " small documents and 3 workbooks of "
         << largeRows << " rows (" << QFileInfo(large).size() / (1024 * 1024) << " MB) late in the list, find mode\n";
     out << qSetFieldWidth(10) << Qt::left << "round" << "workers" << qSetFieldWidth(14) << "seconds" << "speed-up"
@@ -339,18 +425,15 @@ void realFolderShape(const QString& templates, const QString& dir, int largeRows
     // Rounds of one worker then four, each with fresh offices: on a shared machine the
     // median of the rounds' ratios says more than any one round.
     std::vector<double> ratios;
-    int rowsSingle = -1;
+    std::vector<ResultRow> rowsSingle;
     for (int round = 1; round <= rounds; ++round) {
         double single = 0;
         for (int workers : {1, 4}) {
-            engine::OfficePool pool({}, [] { return std::unique_ptr<office::Office>(std::make_unique<UnoOffice>()); });
-            pool.setWorkerCount(workers);
-            CountingSink sink;
-            const double s = seconds([&] { pool.run(docs, RunMode::Find, findSheet(), sink); });
-            if (rowsSingle < 0)
-                rowsSingle = sink.rows;
-            else if (sink.rows != rowsSingle)
-                qFatal("row counts differ between runs (%d workers)", workers);
+            const auto [s, rows] = pooledRun(docs, workers);
+            if (rowsSingle.empty())
+                rowsSingle = rows;
+            else if (rows != rowsSingle)
+                qFatal("rows differ between runs (%d workers)", workers);
             if (workers == 1)
                 single = s;
             else
@@ -363,6 +446,55 @@ void realFolderShape(const QString& templates, const QString& dir, int largeRows
     out << "4 workers against one: median of " << rounds << " rounds " << QString::number(median(ratios), 'f', 2)
         << ", spread " << QString::number(bench::spread(ratios), 'f', 2) << "\n";
     out << "(target: 4 workers >= 3x one worker)\n";
+}
+
+// Job lists the scheduling must not be fooled by: the folder of table 4 listed smallest
+// first, and the small documents with one workbook of about 50 MB last (texts that do not
+// compress, so that its size is that of a workbook of pictures or long texts).
+void awkwardOrders(const QString& templates, const QString& dir, int largeRows, int smallCount)
+{
+    QStringList bySize = folderLikeReal(templates, dir, largeRows, smallCount);
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [](const QString& a, const QString& b) { return QFileInfo(a).size() < QFileInfo(b).size(); });
+    const QString huge = dir + "/huge.xlsx";
+    quint32 state = 2463534242u;
+    const auto noise = [&] {
+        static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        QString text(40, QLatin1Char(' '));
+        for (QChar& ch : text) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            ch = QLatin1Char(alphabet[state % 64]);
+        }
+        return text;
+    };
+    writeLargeWorkbook(huge, 160000, [&](int, int) { return noise(); });
+    QStringList hugeLast = copies(templates, dir, "small", std::max(1, smallCount / int(kFormats.size())));
+    hugeLast << huge;
+
+    out << "Table 6: awkward job lists, find mode, 1 against 4 workers, one round each\n";
+    out << qSetFieldWidth(34) << Qt::left << "list" << qSetFieldWidth(14) << "1 worker s" << "4 workers s"
+        << "speed-up" << "load average" << qSetFieldWidth(0) << "\n";
+    const auto compare = [&](const QString& label, const QStringList& docs) {
+        const auto [single, rowsSingle] = pooledRun(docs, 1);
+        const auto [four, rowsFour] = pooledRun(docs, 4);
+        if (rowsFour != rowsSingle)
+            qFatal("rows differ between 1 and 4 workers (%s)", qPrintable(label));
+        out << qSetFieldWidth(34) << label << qSetFieldWidth(14) << QString::number(single, 'f', 2)
+            << QString::number(four, 'f', 2) << QString::number(single / four, 'f', 2) << loadAverage()
+            << qSetFieldWidth(0) << "\n";
+        out.flush();
+        return four;
+    };
+    compare(QStringLiteral("table 4's folder, smallest first"), bySize);
+    const double four = compare(QStringLiteral("small ones, then one of %1 MB").arg(QFileInfo(huge).size() / (1024 * 1024)),
+                                hugeLast);
+    const double alone = pooledRun({huge}, 1).first;
+    out << "the " << QFileInfo(huge).size() / (1024 * 1024) << " MB workbook alone: " << QString::number(alone, 'f', 2)
+        << " s; the 4-worker run took " << QString::number(four / alone, 'f', 2) << "x that, its least possible\n"
+        << "(no run can end sooner than its largest document alone takes)\n";
+    out.flush();
 }
 
 } // namespace
@@ -390,6 +522,10 @@ int main(int argc, char** argv)
         manyKeywordsPerWorkbook(dir.path(), dir.path());
     if (tables.contains(QLatin1Char('4')))
         realFolderShape(dir.path(), dir.path(), largeRows, smallCount, rounds);
+    if (tables.contains(QLatin1Char('5')))
+        manySheets(dir.path());
+    if (tables.contains(QLatin1Char('6')))
+        awkwardOrders(dir.path(), dir.path(), largeRows, smallCount);
     out.flush();
     return 0;
 }

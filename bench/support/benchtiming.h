@@ -18,10 +18,14 @@ inline double seconds(const std::function<void()>& fn)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// Of an even count, the mean of the middle two: the upper one alone flatters two rounds.
 inline double median(std::vector<double> v)
 {
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    const std::size_t mid = v.size() / 2;
+    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
 }
 
 // How far the runs of one measure lie apart: the slowest over the fastest.

@@ -4,6 +4,8 @@
 //    grows from 1,000 to 10,000 hits;
 //  - the same replace where the keyword is in the header too (which stays as it is):
 //    replace against find, and how it grows from 1,000 to 10,000 hits;
+//  - the same replace where every hit stands in a cell of a body table (tables of 25 x 20
+//    cells, one hit to a cell): replace against find, and how it grows;
 //  - a document of 20 body tables and 10,000 cells: a find whose hits lie in tables
 //    against opening and closing the document.
 //
@@ -52,6 +54,22 @@ void writeHits(DocumentBuilder& b, const QString& path, int hits, bool inHeader 
     b.writeTextDocument(path, spec);
 }
 
+// hits cells holding "needle", in tables of 25 x 20 cells in the main text.
+void writeTableHits(DocumentBuilder& b, const QString& path, int hits)
+{
+    TextDocumentSpec spec;
+    spec.body = {QStringLiteral("Tables follow.")};
+    for (int r = 0; r < 25; ++r) {
+        QStringList row;
+        for (int c = 0; c < 20; ++c)
+            row << QStringLiteral("needle r%1c%2").arg(r).arg(c);
+        spec.table << row;
+    }
+    spec.tableCount = hits / 500;
+    spec.header = QStringLiteral("header text");
+    b.writeTextDocument(path, spec);
+}
+
 void replaceRun(Office& office, const QString& path, const QString& keyword, const QString& with)
 {
     if (!bench::wordReplace(office, path, keyword, with))
@@ -78,12 +96,13 @@ int main(int argc, char** argv)
     const int hitCounts[2] = {1000, 10000};
     // Replace against find over the same document, with 1,000 and 10,000 hits; the median
     // replace time of each count.
-    auto measure = [&](const QString& name, bool inHeader, const QString& label) {
+    auto measure = [&](const QString& name, const std::function<void(const QString&, int)>& write,
+                       const QString& label) {
         std::array<double, 2> replaceOf{};
         for (int k = 0; k < 2; ++k) {
             const int hits = hitCounts[k];
             const QString source = dir.filePath(QStringLiteral("%1%2.docx").arg(name).arg(hits));
-            writeHits(builder, source, hits, inHeader);
+            write(source, hits);
             std::vector<double> finds, replaces;
             for (int r = 0; r < repeats; ++r) {
                 // a fresh copy each time: the office keeps an unchanged document loaded
@@ -112,16 +131,24 @@ int main(int argc, char** argv)
         return replaceOf;
     };
 
-    const auto replaceOf = measure(QStringLiteral("hits"), false, QString());
+    const auto replaceOf = measure(QStringLiteral("hits"), [&](const QString& p, int n) { writeHits(builder, p, n); },
+                                   QString());
     out << QStringLiteral("word replace 10,000 hits / 1,000 hits: %1 (target <= 12)\n")
                .arg(replaceOf[1] / replaceOf[0], 0, 'f', 2);
 
-    const auto oneByOne = measure(QStringLiteral("header"), true, QStringLiteral(", keyword in the header too"));
+    const auto oneByOne = measure(QStringLiteral("header"), [&](const QString& p, int n) { writeHits(builder, p, n, true); },
+                                  QStringLiteral(", keyword in the header too"));
     out << QStringLiteral("word keyword in the header too: 1,000 hits %1 s, 10,000 hits %2 s, "
                           "ratio %3 (near-linear: <= 12)\n")
                .arg(oneByOne[0], 0, 'f', 3)
                .arg(oneByOne[1], 0, 'f', 3)
                .arg(oneByOne[1] / oneByOne[0], 0, 'f', 2);
+    out.flush();
+
+    const auto inTables = measure(QStringLiteral("cells"), [&](const QString& p, int n) { writeTableHits(builder, p, n); },
+                                  QStringLiteral(" in table cells"));
+    out << QStringLiteral("word hits in table cells: 10,000 hits / 1,000 hits: %1 (target <= 12)\n")
+               .arg(inTables[1] / inTables[0], 0, 'f', 2);
     out.flush();
 
     // 20 body tables of 25 x 20 cells; the keyword stands in the last cell of each, and in
