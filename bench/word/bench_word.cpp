@@ -54,18 +54,25 @@ void writeHits(DocumentBuilder& b, const QString& path, int hits, bool inHeader 
     b.writeTextDocument(path, spec);
 }
 
-// hits cells holding "needle", in tables of 25 x 20 cells in the main text.
-void writeTableHits(DocumentBuilder& b, const QString& path, int hits)
+// A main text of count tables of 25 x 20 cells, each cell's text its place after prefix.
+TextDocumentSpec tables(const QString& prefix, int count)
 {
     TextDocumentSpec spec;
     spec.body = {QStringLiteral("Tables follow.")};
     for (int r = 0; r < 25; ++r) {
         QStringList row;
         for (int c = 0; c < 20; ++c)
-            row << QStringLiteral("needle r%1c%2").arg(r).arg(c);
+            row << prefix + QStringLiteral("r%1c%2").arg(r).arg(c);
         spec.table << row;
     }
-    spec.tableCount = hits / 500;
+    spec.tableCount = count;
+    return spec;
+}
+
+// hits cells holding "needle", in tables of 25 x 20 cells in the main text.
+void writeTableHits(DocumentBuilder& b, const QString& path, int hits)
+{
+    TextDocumentSpec spec = tables(QStringLiteral("needle "), hits / 500);
     spec.header = QStringLiteral("header text");
     b.writeTextDocument(path, spec);
 }
@@ -153,26 +160,18 @@ int main(int argc, char** argv)
 
     // 20 body tables of 25 x 20 cells; the keyword stands in the last cell of each, and in
     // a table of the header, which the search meets first.
-    TextDocumentSpec spec;
-    spec.body = {QStringLiteral("Tables follow.")};
-    for (int r = 0; r < 25; ++r) {
-        QStringList row;
-        for (int c = 0; c < 20; ++c)
-            row << QStringLiteral("r%1c%2").arg(r).arg(c);
-        spec.table << row;
-    }
+    TextDocumentSpec spec = tables(QString(), 20);
     spec.table.last().last() = QStringLiteral("tableneedle");
-    spec.tableCount = 20;
     spec.header = QStringLiteral("header");
     spec.headerTable = QStringLiteral("tableneedle in the header");
-    const QString tables = dir.filePath(QStringLiteral("tables.docx"));
-    builder.writeTextDocument(tables, spec);
+    const QString tableDoc = dir.filePath(QStringLiteral("tables.docx"));
+    builder.writeTextDocument(tableDoc, spec);
     std::vector<double> loads, searches;
     for (int r = 0; r < repeats; ++r) {
         const QString a = dir.filePath(QStringLiteral("tload%1.docx").arg(r));
         const QString b = dir.filePath(QStringLiteral("tfind%1.docx").arg(r));
-        QFile::copy(tables, a);
-        QFile::copy(tables, b);
+        QFile::copy(tableDoc, a);
+        QFile::copy(tableDoc, b);
         loads.push_back(seconds([&] { openClose(office, a); }));
         searches.push_back(seconds([&] {
             if (!bench::wordFind(office, b, QStringLiteral("tableneedle")))
