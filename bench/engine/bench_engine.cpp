@@ -469,7 +469,7 @@ void awkwardOrders(const QString& templates, const QString& dir, int largeRows, 
         }
         return text;
     };
-    writeLargeWorkbook(huge, 160000, [&](int, int) { return noise(); });
+    writeLargeWorkbook(huge, 182000, [&](int, int) { return noise(); });
     QStringList hugeLast = copies(templates, dir, "small", std::max(1, smallCount / int(kFormats.size())));
     hugeLast << huge;
 

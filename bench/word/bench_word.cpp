@@ -1,7 +1,7 @@
 // Word benchmark on the real office, all figures as ratios of one run:
-//  - replace against find over the same document, with 1,000 and 10,000 hits (each run:
-//    open, find or replace every hit, save after a replace, close), and how the replace
-//    grows from 1,000 to 10,000 hits;
+//  - replace against find over the same document, with 1 hit among 1,000 paragraphs and
+//    with 1,000 and 10,000 hits (each run: open, find or replace every hit, save after a
+//    replace, close), and how the replace grows from 1,000 to 10,000 hits;
 //  - the same replace where the keyword is in the header too (which stays as it is):
 //    replace against find, and how it grows from 1,000 to 10,000 hits;
 //  - the same replace where every hit stands in a cell of a body table (tables of 25 x 20
@@ -100,40 +100,55 @@ int main(int argc, char** argv)
     UnoOffice office;
     DocumentBuilder builder(office);
 
-    const int hitCounts[2] = {1000, 10000};
-    // Replace against find over the same document, with 1,000 and 10,000 hits; the median
-    // replace time of each count.
+    // Replace against find over one document, both on fresh copies: the median replace time.
+    auto compare = [&](const QString& source, const QString& what) {
+        std::vector<double> finds, replaces;
+        for (int r = 0; r < repeats; ++r) {
+            // a fresh copy each time: the office keeps an unchanged document loaded
+            const QString copy = dir.filePath(QStringLiteral("run%1.docx").arg(r));
+            const QString findCopy = dir.filePath(QStringLiteral("find%1.docx").arg(r));
+            QFile::remove(copy);
+            QFile::remove(findCopy);
+            QFile::copy(source, copy);
+            QFile::copy(source, findCopy);
+            finds.push_back(seconds([&] {
+                if (!bench::wordFind(office, findCopy, QStringLiteral("needle")))
+                    throw OfficeError(QStringLiteral("needle not found"));
+            }));
+            replaces.push_back(seconds([&] { replaceRun(office, copy, QStringLiteral("needle"), QStringLiteral("pin")); }));
+        }
+        out << QStringLiteral("word %1: find %2 s (spread %3), replace %4 s (spread %5), replace/find %6 (target <= 2)\n")
+                   .arg(what)
+                   .arg(median(finds), 0, 'f', 3)
+                   .arg(spread(finds), 0, 'f', 2)
+                   .arg(median(replaces), 0, 'f', 3)
+                   .arg(spread(replaces), 0, 'f', 2)
+                   .arg(median(replaces) / median(finds), 0, 'f', 2);
+        out.flush();
+        return median(replaces);
+    };
+
+    // One hit among 1,000 paragraphs.
+    {
+        TextDocumentSpec spec;
+        for (int i = 0; i < 1000; ++i)
+            spec.body << QStringLiteral("line %1: ordinary words and more ordinary words to fill the line.").arg(i);
+        spec.body[500] += QStringLiteral(" needle");
+        spec.header = QStringLiteral("header text");
+        const QString source = dir.filePath(QStringLiteral("one.docx"));
+        builder.writeTextDocument(source, spec);
+        compare(source, QStringLiteral("1 hit in 1,000 paragraphs"));
+    }
+
+    // Replace against find with 1,000 and 10,000 hits; the median replace time of each count.
     auto measure = [&](const QString& name, const std::function<void(const QString&, int)>& write,
                        const QString& label) {
         std::array<double, 2> replaceOf{};
+        const int hitCounts[2] = {1000, 10000};
         for (int k = 0; k < 2; ++k) {
-            const int hits = hitCounts[k];
-            const QString source = dir.filePath(QStringLiteral("%1%2.docx").arg(name).arg(hits));
-            write(source, hits);
-            std::vector<double> finds, replaces;
-            for (int r = 0; r < repeats; ++r) {
-                // a fresh copy each time: the office keeps an unchanged document loaded
-                const QString copy = dir.filePath(QStringLiteral("%1run%2_%3.docx").arg(name).arg(hits).arg(r));
-                const QString findCopy = dir.filePath(QStringLiteral("%1find%2_%3.docx").arg(name).arg(hits).arg(r));
-                QFile::copy(source, copy);
-                QFile::copy(source, findCopy);
-                finds.push_back(seconds([&] {
-                    if (!bench::wordFind(office, findCopy, QStringLiteral("needle")))
-                        throw OfficeError(QStringLiteral("needle not found"));
-                }));
-                replaces.push_back(seconds([&] { replaceRun(office, copy, QStringLiteral("needle"), QStringLiteral("pin")); }));
-            }
-            replaceOf[k] = median(replaces);
-            out << QStringLiteral("word %1 hits%2: find %3 s (spread %4), replace %5 s (spread %6), replace/find %7 "
-                                  "(target <= 2)\n")
-                       .arg(hits)
-                       .arg(label)
-                       .arg(median(finds), 0, 'f', 3)
-                       .arg(spread(finds), 0, 'f', 2)
-                       .arg(median(replaces), 0, 'f', 3)
-                       .arg(spread(replaces), 0, 'f', 2)
-                       .arg(median(replaces) / median(finds), 0, 'f', 2);
-            out.flush();
+            const QString source = dir.filePath(QStringLiteral("%1%2.docx").arg(name).arg(hitCounts[k]));
+            write(source, hitCounts[k]);
+            replaceOf[k] = compare(source, QStringLiteral("%1 hits%2").arg(hitCounts[k]).arg(label));
         }
         return replaceOf;
     };
