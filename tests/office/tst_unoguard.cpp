@@ -3,6 +3,7 @@
 // office and is then killed or ends normally.
 
 #include "officetestcase.h"
+#include "officetestutil.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 
@@ -24,6 +25,8 @@ using namespace std::chrono_literals;
 using namespace quarrow::office;
 using namespace quarrow::office::uno;
 using quarrow::officetest::findOf;
+using quarrow::officetest::OfficeTraces;
+using quarrow::officetest::tracesOf;
 
 namespace {
 
@@ -159,6 +162,9 @@ private Q_SLOTS:
         QVERIFY(guard > 0 && guard != p.processId());
         const QString profile = profileOf(office);
         QVERIFY(QFileInfo(profile).isDir());
+        const OfficeTraces traces = tracesOf(office);
+        QVERIFY(traces.tempDir.startsWith(profile + QLatin1Char('/')));
+        QVERIFY(!traces.pipes.isEmpty());
         endHolder(p, end);
         if (survives) {
             checkKept(office, guard);
@@ -174,6 +180,9 @@ private Q_SLOTS:
         while (QFileInfo::exists(profile) && t.elapsed() < 5000)
             std::this_thread::sleep_for(20ms);
         QVERIFY2(!QFileInfo::exists(profile), qPrintable(profile));
+        // nor the socket of its connection, however the office ended
+        for (const QString& pipe : traces.pipes)
+            QVERIFY2(!QFileInfo::exists(pipe), qPrintable(pipe));
     }
 
     void handedOverProfileIsNotReused()

@@ -255,6 +255,8 @@ private Q_SLOTS:
         const int starts = m_office->startCount();
         const qint64 pid = m_office->processId();
         QVERIFY(pid > 0);
+        const OfficeTraces traces = tracesOf(pid);
+        QVERIFY(!traces.tempFiles.isEmpty() && !traces.pipes.isEmpty());
         m_office->hangNextCallForTesting(1500ms);
         std::thread killer([pid] {
             std::this_thread::sleep_for(300ms);
@@ -277,6 +279,7 @@ private Q_SLOTS:
         QVERIFY(m_office->startCount() > starts);
         QVERIFY(m_office->processId() != pid);
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral(".~lock.good.docx#"))));
+        QCOMPARE(remaining(traces), QStringList());
     }
 
     void timeLimit()
@@ -284,6 +287,8 @@ private Q_SLOTS:
         auto excel = m_office->startExcel();
         Workbook& book = excel->open(m_goodXls);
         const qint64 pid = m_office->processId();
+        const OfficeTraces traces = tracesOf(pid);
+        QVERIFY(!traces.tempFiles.isEmpty() && !traces.pipes.isEmpty());
         m_office->setCallTimeLimit(1s);
         m_office->hangNextCallForTesting(30s);
         QElapsedTimer timer;
@@ -300,6 +305,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 5000);
         checkStillWorks();
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral(".~lock.good.xls#"))));
+        // nor its temporary files, nor the socket of its connection
+        QCOMPARE(remaining(traces), QStringList());
     }
 
     void officesSideBySide()

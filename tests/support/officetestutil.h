@@ -1,11 +1,13 @@
 #pragma once
 
 // Small helpers of the office tests: PDF pages (through qpdf), file bytes and magic,
-// worksheets to build.
+// worksheets to build, what a running office may leave behind.
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -83,6 +85,47 @@ inline office::uno::SlideSpec slideTitled(const QString& title)
     office::uno::SlideSpec slide;
     slide.title = title;
     return slide;
+}
+
+// What a running office of ours leaves when it is killed: its temporary files (those
+// in its temporary folder while it runs) and the socket it accepted our connection on.
+struct OfficeTraces {
+    QString tempDir;
+    QStringList tempFiles; // absolute paths
+    QStringList pipes;
+};
+
+inline OfficeTraces tracesOf(qint64 office)
+{
+    OfficeTraces traces;
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(office));
+    if (environ.open(QIODevice::ReadOnly))
+        for (const QByteArray& entry : environ.readAll().split('\0'))
+            if (entry.startsWith("TMPDIR="))
+                traces.tempDir = QFile::decodeName(entry.mid(7));
+    if (!traces.tempDir.isEmpty())
+        for (const QString& name : QDir(traces.tempDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            traces.tempFiles << traces.tempDir + QLatin1Char('/') + name;
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(office));
+    if (cmdline.open(QIODevice::ReadOnly))
+        for (const QByteArray& arg : cmdline.readAll().split('\0'))
+            if (arg.startsWith("--accept=pipe,name=")) {
+                const QString name = QString::fromUtf8(arg.mid(19)).section(QLatin1Char(';'), 0, 0);
+                for (const QString& folder : {QStringLiteral("/tmp"), QStringLiteral("/var/tmp")})
+                    for (const QString& pipe : QDir(folder).entryList({QStringLiteral("OSL_PIPE_*_") + name}, QDir::System))
+                        traces.pipes << folder + QLatin1Char('/') + pipe;
+            }
+    return traces;
+}
+
+// Those of traces that still exist.
+inline QStringList remaining(const OfficeTraces& traces)
+{
+    QStringList left;
+    for (const QString& path : traces.tempFiles + traces.pipes)
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            left << path;
+    return left;
 }
 
 } // namespace quarrow::officetest

@@ -17,7 +17,8 @@
 //    and "unlock PATH" the documents it holds for editing: when the office ends (also
 //    killed, or crashed) the lock files it left beside them are removed, and a save in
 //    progress when the guard stops the office loses its temporary file, so that nothing
-//    of ours stays beside a user's document whatever happens to Quarrow.
+//    of ours stays beside a user's document whatever happens to Quarrow; the socket the
+//    office accepted Quarrow's connection on goes too.
 // Messages are lines.
 // No Qt and nothing else that could fail here: only system calls and the standard library.
 
@@ -66,7 +67,9 @@ int stopOffice(pid_t pid)
 
 std::string g_profileUrl;
 std::vector<std::string> g_locked;
+std::string g_pipeName;
 
+// Called once the office has ended.
 void removeLocks(pid_t office)
 {
     for (const std::string& path : g_locked) {
@@ -74,6 +77,7 @@ void removeLocks(pid_t office)
         quarrow::office::uno::leftovers::removeSaveTempsOf(office, path);
     }
     g_locked.clear();
+    quarrow::office::uno::leftovers::removeAcceptedPipe(g_pipeName);
 }
 
 void handleMessage(const std::string& m, bool* keep, bool* hold)
@@ -122,6 +126,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [--profile DIR] <office program> <arguments...>\n", argv[0]);
         return 2;
     }
+    for (int i = first + 1; i < argc && g_pipeName.empty(); ++i)
+        g_pipeName = quarrow::office::uno::leftovers::acceptedPipeName(argv[i]);
     // Own session: a terminal's Ctrl+C or hang-up addressed to Quarrow does not
     // reach a document the user still works in.
     ::setsid();

@@ -2,13 +2,15 @@
 
 // What an office of ours may leave beside a user's document when it ends before it
 // could tidy up (killed at the time limit, crashed, or its program killed): its lock
-// file ".~lock.NAME#" and the temporary file of a save in progress ("lu*.tmp").
+// file ".~lock.NAME#" and the temporary file of a save in progress ("lu*.tmp"); and
+// in the system's temporary folder, the socket its connection was accepted on.
 // Only what is provably ours is removed: a lock file whose recorded profile is our
 // office's, a temporary file our office process holds open at the moment it is
 // stopped. Plain system calls only: the office guard uses this too.
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -139,6 +141,45 @@ inline void killAndRemoveTemps(pid_t pid)
     ::kill(pid, SIGKILL);
     for (const std::string& t : temps)
         ::unlink(t.c_str());
+}
+
+// The office's argument "--accept=pipe,name=NAME;..." gives NAME: empty when there is none.
+inline std::string acceptedPipeName(const char* argument)
+{
+    static constexpr char kPrefix[] = "--accept=pipe,name=";
+    if (std::strncmp(argument, kPrefix, sizeof kPrefix - 1) != 0)
+        return {};
+    const std::string rest = argument + sizeof kPrefix - 1;
+    return rest.substr(0, rest.find_first_of(",;"));
+}
+
+// The socket an office accepts connections on lives on after the office is killed:
+// "OSL_PIPE_<user>_<name>" in /tmp (or /var/tmp). Ours is the one of our own user that
+// ends with our pipe's name, which no other program gives: each run draws its own.
+inline void removeAcceptedPipe(const std::string& pipeName)
+{
+    if (pipeName.empty())
+        return;
+    const std::string suffix = "_" + pipeName;
+    for (const char* folder : {"/tmp", "/var/tmp"}) {
+        DIR* dir = ::opendir(folder);
+        if (!dir)
+            continue;
+        std::vector<std::string> doomed;
+        while (dirent* entry = ::readdir(dir)) {
+            const size_t n = std::strlen(entry->d_name);
+            if (std::strncmp(entry->d_name, "OSL_PIPE_", 9) != 0 || n <= 9 + suffix.size()
+                || std::strcmp(entry->d_name + n - suffix.size(), suffix.c_str()) != 0)
+                continue;
+            const std::string path = std::string(folder) + "/" + entry->d_name;
+            struct stat st{};
+            if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+                doomed.push_back(path);
+        }
+        ::closedir(dir);
+        for (const std::string& path : doomed)
+            ::unlink(path.c_str());
+    }
 }
 
 } // namespace quarrow::office::uno::leftovers

@@ -282,19 +282,27 @@ bool envSet(const char* name)
     return v && *v;
 }
 
-// This program's environment for the office, with its XML reader on one thread. By
-// default the office reads XML on a second thread beside the one that builds the
+// This program's environment for the office, with its XML reader on one thread and,
+// when there is one, its temporary folder inside its profile.
+// By default the office reads XML on a second thread beside the one that builds the
 // document: that makes one office read no faster (measured), while with several at work
 // the extra threads only take processors from the others (a run on four offices is about
 // a tenth faster without them).
-std::vector<std::string> officeEnvironment()
+// An office killed at the time limit, or with this program, leaves its temporary folder,
+// which holds parts of the documents it read (a sheet's whole text): inside the profile
+// it goes with the profile, or when the next office starts.
+std::vector<std::string> officeEnvironment(const QString& tempDir)
 {
     static constexpr std::string_view kOneThread = "SAX_DISABLE_THREADS=";
+    static constexpr std::string_view kTemp = "TMPDIR=";
+    const auto is = [](std::string_view entry, std::string_view name) { return entry.substr(0, name.size()) == name; };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).substr(0, kOneThread.size()) != kOneThread)
+        if (!is(*e, kOneThread) && !(is(*e, kTemp) && !tempDir.isEmpty()))
             env.emplace_back(*e);
     env.emplace_back(std::string(kOneThread) + "1");
+    if (!tempDir.isEmpty())
+        env.emplace_back(std::string(kTemp) + QFile::encodeName(tempDir).toStdString());
     return env;
 }
 
@@ -510,15 +518,23 @@ void UnoSession::ensureRunning()
 
 void UnoSession::startProcess()
 {
-    // Print copies of documents a stopped office never closed: no office uses them now.
+    // Print copies of documents a stopped office never closed, and the temporary files
+    // of a killed office: no office uses them now.
     if (const QString copies = printCopiesDir(); !copies.isEmpty())
         QDir(copies).removeRecursively();
+    QString tempDir = officeTempDir();
+    if (!tempDir.isEmpty()) {
+        QDir(tempDir).removeRecursively();
+        if (!QDir().mkpath(tempDir))
+            tempDir.clear(); // the system's, as before
+    }
     const auto deadline = Clock::now() + m_options.callTimeLimit;
     for (int attempt = 0;; ++attempt) {
         const QString pipe = QStringLiteral("quarrow-%1-%2-%3")
                                  .arg(::getpid())
                                  .arg(reinterpret_cast<quintptr>(this), 0, 16)
                                  .arg(QRandomGenerator::global()->generate(), 0, 16);
+        m_pipeName = pipe.toStdString();
         std::vector<std::string> args = {
             std::string(kProgramDir) + "/soffice.bin",
             m_headless ? "--headless" : "--invisible",
@@ -553,7 +569,7 @@ void UnoSession::startProcess()
         for (auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        const std::vector<std::string> env = officeEnvironment();
+        const std::vector<std::string> env = officeEnvironment(tempDir);
         std::vector<char*> envp;
         for (auto& e : env)
             envp.push_back(const_cast<char*>(e.c_str()));
@@ -716,6 +732,9 @@ void UnoSession::dropDeadProcess()
         leftovers::removeSaveTempsOf(pid, paths::encodePath(path).toStdString());
     }
     m_openPaths.clear();
+    leftovers::removeAcceptedPipe(m_pipeName);
+    if (const QString tempDir = officeTempDir(); !tempDir.isEmpty())
+        QDir(tempDir).removeRecursively();
 }
 
 void UnoSession::shutdown()
@@ -1312,6 +1331,12 @@ QString UnoSession::writePrintCopy(const Sequence<sal_Int8>& bytes, const QStrin
 QString UnoSession::printCopiesDir() const
 {
     return m_profileDir.isEmpty() ? QString() : m_profileDir + QStringLiteral("/print");
+}
+
+// The office's temporary folder (TMPDIR); empty without a profile, as above.
+QString UnoSession::officeTempDir() const
+{
+    return m_profileDir.isEmpty() ? QString() : m_profileDir + QStringLiteral("/tmp");
 }
 
 void UnoSession::closeDocument(const Reference<css::lang::XComponent>& doc)

@@ -133,9 +133,11 @@ private:
     static Sequence<sal_Int8> readDocumentBytes(const QString& path);
     QString writePrintCopy(const Sequence<sal_Int8>& bytes, const QString& title);
     QString printCopiesDir() const;
+    QString officeTempDir() const;
 
     UnoOfficeOptions m_options;
     QString m_profileDir;
+    std::string m_pipeName; // of the running office's connection
     quint64 m_printCopies = 0;
     bool m_ownProfile = false;
     bool m_headless = true;
