@@ -164,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(profile).isDir());
         const OfficeTraces traces = tracesOf(office);
         QVERIFY(traces.tempDir.startsWith(profile + QLatin1Char('/')));
-        QVERIFY(!traces.pipes.isEmpty());
+        QCOMPARE(traces.pipes.size(), 2); // the connection's, and the profile's
         endHolder(p, end);
         if (survives) {
             checkKept(office, guard);

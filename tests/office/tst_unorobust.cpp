@@ -279,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(m_office->startCount() > starts);
         QVERIFY(m_office->processId() != pid);
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral(".~lock.good.docx#"))));
-        QCOMPARE(remaining(traces), QStringList());
+        QCOMPARE(remaining(traces, tracesOf(m_office->processId())), QStringList());
     }
 
     void timeLimit()
@@ -306,7 +306,7 @@ private Q_SLOTS:
         checkStillWorks();
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral(".~lock.good.xls#"))));
         // nor its temporary files, nor the socket of its connection
-        QCOMPARE(remaining(traces), QStringList());
+        QCOMPARE(remaining(traces, tracesOf(m_office->processId())), QStringList());
     }
 
     void officesSideBySide()

@@ -14,6 +14,9 @@
 
 #include "office/uno/documentbuilder.h"
 
+#include <unistd.h>
+
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -106,24 +109,34 @@ inline OfficeTraces tracesOf(qint64 office)
     if (!traces.tempDir.isEmpty())
         for (const QString& name : QDir(traces.tempDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             traces.tempFiles << traces.tempDir + QLatin1Char('/') + name;
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(office));
-    if (cmdline.open(QIODevice::ReadOnly))
-        for (const QByteArray& arg : cmdline.readAll().split('\0'))
-            if (arg.startsWith("--accept=pipe,name=")) {
-                const QString name = QString::fromUtf8(arg.mid(19)).section(QLatin1Char(';'), 0, 0);
-                for (const QString& folder : {QStringLiteral("/tmp"), QStringLiteral("/var/tmp")})
-                    for (const QString& pipe : QDir(folder).entryList({QStringLiteral("OSL_PIPE_*_") + name}, QDir::System))
-                        traces.pipes << folder + QLatin1Char('/') + pipe;
-            }
+    // the sockets it listens on, by their inodes
+    QStringList inodes;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(office));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        char target[128];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        if (n > 9 && std::strncmp(target, "socket:[", 8) == 0)
+            inodes << QString::fromLatin1(target + 8, n - 9);
+    }
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (table.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 8 && inodes.contains(QString::fromLatin1(fields[6]))
+                && fields[7].contains("/OSL_PIPE_"))
+                traces.pipes << QFile::decodeName(fields[7]);
+        }
+    traces.pipes.removeDuplicates(); // a connection it accepted shows its socket's path too
     return traces;
 }
 
-// Those of traces that still exist.
-inline QStringList remaining(const OfficeTraces& traces)
+// Those of traces that still exist, but for what the office that followed it uses (the
+// socket of a profile is named after the profile).
+inline QStringList remaining(const OfficeTraces& traces, const OfficeTraces& next = {})
 {
     QStringList left;
     for (const QString& path : traces.tempFiles + traces.pipes)
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        if ((QFileInfo::exists(path) || QFileInfo(path).isSymLink()) && !next.pipes.contains(path))
             left << path;
     return left;
 }

@@ -17,8 +17,9 @@
 //    and "unlock PATH" the documents it holds for editing: when the office ends (also
 //    killed, or crashed) the lock files it left beside them are removed, and a save in
 //    progress when the guard stops the office loses its temporary file, so that nothing
-//    of ours stays beside a user's document whatever happens to Quarrow; the socket the
-//    office accepted Quarrow's connection on goes too.
+//    of ours stays beside a user's document whatever happens to Quarrow; "pipe PATH"
+//    names a socket of the office, removed when it ends, as is the one it accepted
+//    Quarrow's connection on.
 // Messages are lines.
 // No Qt and nothing else that could fail here: only system calls and the standard library.
 
@@ -68,6 +69,7 @@ int stopOffice(pid_t pid)
 std::string g_profileUrl;
 std::vector<std::string> g_locked;
 std::string g_pipeName;
+std::vector<std::string> g_pipes;
 
 // Called once the office has ended.
 void removeLocks(pid_t office)
@@ -78,6 +80,9 @@ void removeLocks(pid_t office)
     }
     g_locked.clear();
     quarrow::office::uno::leftovers::removeAcceptedPipe(g_pipeName);
+    for (const std::string& path : g_pipes)
+        quarrow::office::uno::leftovers::removeOwnSocket(path);
+    g_pipes.clear();
 }
 
 void handleMessage(const std::string& m, bool* keep, bool* hold)
@@ -90,6 +95,8 @@ void handleMessage(const std::string& m, bool* keep, bool* hold)
         *hold = true;
     } else if (m.rfind("profile ", 0) == 0) {
         g_profileUrl = m.substr(8);
+    } else if (m.rfind("pipe ", 0) == 0) {
+        g_pipes.push_back(m.substr(5));
     } else if (m.rfind("lock ", 0) == 0) {
         if (!*keep)
             g_locked.push_back(m.substr(5));

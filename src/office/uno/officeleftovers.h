@@ -3,7 +3,7 @@
 // What an office of ours may leave beside a user's document when it ends before it
 // could tidy up (killed at the time limit, crashed, or its program killed): its lock
 // file ".~lock.NAME#" and the temporary file of a save in progress ("lu*.tmp"); and
-// in the system's temporary folder, the socket its connection was accepted on.
+// in the system's temporary folder, its sockets.
 // Only what is provably ours is removed: a lock file whose recorded profile is our
 // office's, a temporary file our office process holds open at the moment it is
 // stopped. Plain system calls only: the office guard uses this too.
@@ -14,6 +14,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -143,6 +144,58 @@ inline void killAndRemoveTemps(pid_t pid)
         ::unlink(t.c_str());
 }
 
+// Removes path when it is a socket of our own user.
+inline void removeOwnSocket(const std::string& path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+        ::unlink(path.c_str());
+}
+
+// An office's sockets live on after it is killed: "OSL_PIPE_<user>_<name>" in /tmp
+// (or /var/tmp), one for the connection it accepted and one that tells later offices
+// of the same profile that it runs. These are the ones pid listens on now.
+inline std::vector<std::string> officePipes(pid_t pid)
+{
+    std::vector<std::string> inodes;
+    char dirName[64];
+    std::snprintf(dirName, sizeof dirName, "/proc/%d/fd", int(pid));
+    if (DIR* dir = ::opendir(dirName)) {
+        while (dirent* entry = ::readdir(dir)) {
+            char target[128];
+            const std::string link = std::string(dirName) + "/" + entry->d_name;
+            const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 9 && std::strncmp(target, "socket:[", 8) == 0)
+                inodes.emplace_back(target + 8, size_t(n - 9));
+        }
+        ::closedir(dir);
+    }
+    std::vector<std::string> pipes;
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    while (std::getline(table, line)) {
+        // "Num RefCount Protocol Flags Type St Inode Path"
+        std::vector<std::string> fields;
+        size_t at = 0;
+        while (fields.size() < 8) {
+            const size_t from = line.find_first_not_of(' ', at);
+            if (from == std::string::npos)
+                break;
+            const size_t to = fields.size() == 7 ? line.size() : line.find(' ', from);
+            fields.push_back(line.substr(from, to == std::string::npos ? std::string::npos : to - from));
+            at = to == std::string::npos ? line.size() : to;
+        }
+        if (fields.size() < 8 || std::find(inodes.begin(), inodes.end(), fields[6]) == inodes.end())
+            continue;
+        const std::string& path = fields[7];
+        // a connection it accepted shows the path of its socket too
+        if ((path.rfind("/tmp/OSL_PIPE_", 0) == 0 || path.rfind("/var/tmp/OSL_PIPE_", 0) == 0)
+            && std::find(pipes.begin(), pipes.end(), path) == pipes.end())
+            pipes.push_back(path);
+    }
+    return pipes;
+}
+
 // The office's argument "--accept=pipe,name=NAME;..." gives NAME: empty when there is none.
 inline std::string acceptedPipeName(const char* argument)
 {
@@ -153,9 +206,9 @@ inline std::string acceptedPipeName(const char* argument)
     return rest.substr(0, rest.find_first_of(",;"));
 }
 
-// The socket an office accepts connections on lives on after the office is killed:
-// "OSL_PIPE_<user>_<name>" in /tmp (or /var/tmp). Ours is the one of our own user that
-// ends with our pipe's name, which no other program gives: each run draws its own.
+// The socket of the accepted connection, known before the office is asked anything:
+// ours is the one of our own user that ends with our pipe's name, which no other
+// program gives (each run draws its own).
 inline void removeAcceptedPipe(const std::string& pipeName)
 {
     if (pipeName.empty())
@@ -168,17 +221,13 @@ inline void removeAcceptedPipe(const std::string& pipeName)
         std::vector<std::string> doomed;
         while (dirent* entry = ::readdir(dir)) {
             const size_t n = std::strlen(entry->d_name);
-            if (std::strncmp(entry->d_name, "OSL_PIPE_", 9) != 0 || n <= 9 + suffix.size()
-                || std::strcmp(entry->d_name + n - suffix.size(), suffix.c_str()) != 0)
-                continue;
-            const std::string path = std::string(folder) + "/" + entry->d_name;
-            struct stat st{};
-            if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
-                doomed.push_back(path);
+            if (std::strncmp(entry->d_name, "OSL_PIPE_", 9) == 0 && n > 9 + suffix.size()
+                && std::strcmp(entry->d_name + n - suffix.size(), suffix.c_str()) == 0)
+                doomed.push_back(std::string(folder) + "/" + entry->d_name);
         }
         ::closedir(dir);
         for (const std::string& path : doomed)
-            ::unlink(path.c_str());
+            removeOwnSocket(path);
     }
 }
 

@@ -687,6 +687,10 @@ void UnoSession::startProcess()
             m_context.set(m_bridge->getInstance(OUString("StarOffice.ComponentContext")),
                           UNO_QUERY_THROW);
             m_desktop = css::frame::Desktop::create(m_context);
+            // Its sockets, to be removed if it is killed (by the guard if we are).
+            m_officePipes = leftovers::officePipes(pid);
+            for (const std::string& path : m_officePipes)
+                sendControl(("pipe " + path + '\n').c_str());
             return;
         } catch (const css::uno::Exception& e) {
             killProcess();
@@ -733,6 +737,9 @@ void UnoSession::dropDeadProcess()
     }
     m_openPaths.clear();
     leftovers::removeAcceptedPipe(m_pipeName);
+    for (const std::string& path : m_officePipes)
+        leftovers::removeOwnSocket(path);
+    m_officePipes.clear();
     if (const QString tempDir = officeTempDir(); !tempDir.isEmpty())
         QDir(tempDir).removeRecursively();
 }
@@ -774,6 +781,9 @@ void UnoSession::detachProcess()
         launcher.detach();
     forgetConnection();
     m_openPaths.clear();
+    // Its sockets are its own now (its guard still removes them if it is killed).
+    m_pipeName.clear();
+    m_officePipes.clear();
     ++m_generation; // its documents are no longer ours
 }
 

@@ -137,7 +137,8 @@ private:
 
     UnoOfficeOptions m_options;
     QString m_profileDir;
-    std::string m_pipeName; // of the running office's connection
+    std::string m_pipeName;                 // of the running office's connection
+    std::vector<std::string> m_officePipes; // the sockets the running office listens on
     quint64 m_printCopies = 0;
     bool m_ownProfile = false;
     bool m_headless = true;
