@@ -740,12 +740,7 @@ QByteArray DocumentBuilder::readPackagePart(const QString& path, const QString& 
 {
     auto& s = sessionForNewWork(m_office);
     return s.call(QStringLiteral("read package part"), [&] {
-        const Any url(fileUrl(path));
-        Reference<css::container::XNameAccess> package(
-            s.context()->getServiceManager()->createInstanceWithArgumentsAndContext(
-                OUString("com.sun.star.packages.zip.ZipFileAccess"), Sequence<Any>(&url, 1), s.context()),
-            UNO_QUERY_THROW);
-        Reference<css::io::XInputStream> in(package->getByName(toOUString(part)), UNO_QUERY_THROW);
+        Reference<css::io::XInputStream> in(zipPackage(s.context(), path)->getByName(toOUString(part)), UNO_QUERY_THROW);
         QByteArray bytes;
         Sequence<sal_Int8> chunk;
         while (in->readBytes(chunk, 65536) > 0)

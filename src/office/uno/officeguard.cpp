@@ -79,9 +79,7 @@ void removeLocks(pid_t office)
         quarrow::office::uno::leftovers::removeSaveTempsOf(office, path);
     }
     g_locked.clear();
-    quarrow::office::uno::leftovers::removeAcceptedPipe(g_pipeName);
-    for (const std::string& path : g_pipes)
-        quarrow::office::uno::leftovers::removeOwnSocket(path);
+    quarrow::office::uno::leftovers::removeOfficePipes(g_pipes, g_pipeName);
     g_pipes.clear();
 }
 

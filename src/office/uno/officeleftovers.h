@@ -231,4 +231,15 @@ inline void removeAcceptedPipe(const std::string& pipeName)
     }
 }
 
+// Removes the sockets of an office that has ended: those it was seen listening on or,
+// when it ended before it was asked, the one of its connection, looked for by name (a
+// walk over the temporary folder, which may hold thousands of entries).
+inline void removeOfficePipes(const std::vector<std::string>& pipes, const std::string& acceptedName)
+{
+    for (const std::string& path : pipes)
+        removeOwnSocket(path);
+    if (pipes.empty())
+        removeAcceptedPipe(acceptedName);
+}
+
 } // namespace quarrow::office::uno::leftovers

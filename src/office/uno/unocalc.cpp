@@ -488,8 +488,8 @@ const Reference<css::util::XSearchable>& UnoWorksheet::candidates(int group, con
         // candidate search they are part of finds every cell, and costs a round.
         QStringList literals;
         for (const QString& l : m_book.candidateLiterals(group)) {
-            if (m_book.denseLiterals().contains(l.toCaseFolded()))
-                result.searchedAlone.insert(l.toCaseFolded());
+            if (const QString folded = l.toCaseFolded(); m_book.denseLiterals().contains(folded))
+                result.searchedAlone.insert(folded);
             else
                 literals << l;
         }

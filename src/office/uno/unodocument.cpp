@@ -14,7 +14,6 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/io/XInputStream.hpp>
-#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/presentation/XHandoutMasterSupplier.hpp>
 #include <com/sun/star/presentation/XPresentationPage.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
@@ -138,11 +137,7 @@ bool anyPage(const Reference<css::lang::XComponent>& doc, Test&& test)
 // package tells; it is read through the office's own zip reader.
 bool workbookHoldsObjects(const Reference<css::uno::XComponentContext>& context, const QString& path)
 {
-    const Any url(fileUrl(path));
-    const Reference<css::container::XNameAccess> package(
-        context->getServiceManager()->createInstanceWithArgumentsAndContext(
-            OUString("com.sun.star.packages.zip.ZipFileAccess"), Sequence<Any>(&url, 1), context),
-        UNO_QUERY_THROW);
+    const Reference<css::container::XNameAccess> package = zipPackage(context, path);
     static const QRegularExpression oleLink(QStringLiteral("<(\\w+:)?oleLink[\\s>/]"));
     for (const OUString& name : package->getElementNames()) {
         if (name.startsWith("xl/embeddings/"))

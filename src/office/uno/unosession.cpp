@@ -736,9 +736,7 @@ void UnoSession::dropDeadProcess()
         leftovers::removeSaveTempsOf(pid, paths::encodePath(path).toStdString());
     }
     m_openPaths.clear();
-    leftovers::removeAcceptedPipe(m_pipeName);
-    for (const std::string& path : m_officePipes)
-        leftovers::removeOwnSocket(path);
+    leftovers::removeOfficePipes(m_officePipes, m_pipeName);
     m_officePipes.clear();
     if (const QString tempDir = officeTempDir(); !tempDir.isEmpty())
         QDir(tempDir).removeRecursively();

@@ -5,6 +5,8 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/uno/Sequence.hxx>
 #include <rtl/ustring.hxx>
 
@@ -35,6 +37,11 @@ inline QString toQString(const OUString& s)
 
 // file:///... with every byte outside ASCII percent-encoded, as the office expects.
 OUString fileUrl(const QString& path);
+
+// The parts of the package (zip) at path by name, read through the office's own zip
+// reader: a look at the package, not a reading of the format.
+Reference<css::container::XNameAccess> zipPackage(const Reference<css::uno::XComponentContext>& context,
+                                                  const QString& path);
 
 inline css::beans::PropertyValue prop(const char* name, const Any& value)
 {
