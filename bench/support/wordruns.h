@@ -18,11 +18,12 @@ inline office::WordFind findOf(const QString& text, const QString& with)
     return f;
 }
 
-// Whether the document holds keyword; the document stays as it is.
+// Whether the document holds keyword; the document stays as it is. Opened for reading,
+// as a find run opens it.
 inline bool wordFind(office::Office& office, const QString& path, const QString& keyword)
 {
     auto word = office.startWord();
-    office::WordDocument& doc = word->open(path);
+    office::WordDocument& doc = word->open(path, office::OpenIntent::Read);
     const bool found = doc.execute(findOf(keyword, keyword), office::WordReplace::All);
     doc.close();
     word->quit();

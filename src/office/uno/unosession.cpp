@@ -413,6 +413,19 @@ QString noFetchSettings()
     return xml;
 }
 
+// Spelling marks and the words to complete as one types are for a person at a screen; the
+// office gathers both over every paragraph of a text document it has loaded, before it
+// answers the next call: a third of a find in a document of 1,000 paragraphs. Neither
+// reaches the stored file.
+const char* const kQuietMarker = "CollectWords";
+
+QString quietSettings()
+{
+    return registryItem("/org.openoffice.Office.Linguistic/SpellChecking", "IsSpellAuto", QStringLiteral("false"))
+        + registryItem("/org.openoffice.Office.Writer/AutoFunction/Completion", "Enable", QStringLiteral("false"))
+        + registryItem("/org.openoffice.Office.Writer/AutoFunction/Completion", kQuietMarker, QStringLiteral("false"));
+}
+
 } // namespace
 
 void UnoSession::writeSeed() const
@@ -437,9 +450,16 @@ void UnoSession::writeSeed() const
         QString xml = QString::fromUtf8(existing.readAll());
         existing.close();
         const qsizetype at = xml.lastIndexOf(end);
-        if ((xml.contains(QLatin1String(kNoFetchMarker)) && xml.contains(QLatin1String(kNoHttpMarker))) || at < 0)
+        if (at < 0)
             return;
-        xml.insert(at, noFetchSettings());
+        QString missing;
+        if (!xml.contains(QLatin1String(kNoFetchMarker)) || !xml.contains(QLatin1String(kNoHttpMarker)))
+            missing += noFetchSettings();
+        if (!xml.contains(QLatin1String(kQuietMarker)))
+            missing += quietSettings();
+        if (missing.isEmpty())
+            return;
+        xml.insert(at, missing);
         QFile f(file);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(xml.toUtf8());
@@ -467,6 +487,7 @@ void UnoSession::writeSeed() const
                             QStringLiteral("false"));
     }
     xml += noFetchSettings();
+    xml += quietSettings();
     xml += end + QLatin1Char('\n');
     QFile f(file);
     if (f.open(QIODevice::WriteOnly))
