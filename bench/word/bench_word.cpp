@@ -83,10 +83,11 @@ void replaceRun(Office& office, const QString& path, const QString& keyword, con
         throw OfficeError(QStringLiteral("nothing replaced in %1").arg(path));
 }
 
+// Opened for reading, as the find it is weighed against.
 void openClose(Office& office, const QString& path)
 {
     auto word = office.startWord();
-    word->open(path).close();
+    word->open(path, OpenIntent::Read).close();
     word->quit();
 }
 
