@@ -7,13 +7,17 @@
 //  - the same replace where every hit stands in a cell of a body table (tables of 25 x 20
 //    cells, one hit to a cell): replace against find, and how it grows;
 //  - a document of 20 body tables and 10,000 cells: a find whose hits lie in tables
-//    against opening and closing the document.
+//    against opening and closing the document;
+//  - beside each replace against find, the same two jobs in the fewest calls to the office
+//    (open, one replace-all, store, close against open, one search, close): how much of
+//    the ratio is the office's own.
 //
 // Usage: bench_word [repeats, default 5: the median of each measure is reported, with the
 // spread (slowest / fastest) of the runs]. Finds and replaces alternate on fresh copies, so
 // that a busy moment of the machine falls on both alike.
 
 #include "office/uno/documentbuilder.h"
+#include "office/uno/unobareloop.h"
 #include "office/uno/unooffice.h"
 
 #include "benchtiming.h"
@@ -103,7 +107,7 @@ int main(int argc, char** argv)
 
     // Replace against find over one document, both on fresh copies: the median replace time.
     auto compare = [&](const QString& source, const QString& what) {
-        std::vector<double> finds, replaces;
+        std::vector<double> finds, replaces, bareFinds, bareReplaces;
         for (int r = 0; r < repeats; ++r) {
             // a fresh copy each time: the office keeps an unchanged document loaded
             const QString copy = dir.filePath(QStringLiteral("run%1.docx").arg(r));
@@ -117,6 +121,18 @@ int main(int argc, char** argv)
                     throw OfficeError(QStringLiteral("needle not found"));
             }));
             replaces.push_back(seconds([&] { replaceRun(office, copy, QStringLiteral("needle"), QStringLiteral("pin")); }));
+            QFile::remove(copy);
+            QFile::remove(findCopy);
+            QFile::copy(source, copy);
+            QFile::copy(source, findCopy);
+            bareFinds.push_back(seconds([&] {
+                if (bare::openFindAllClose(office, findCopy, {QStringLiteral("needle")}) != 1)
+                    throw OfficeError(QStringLiteral("the bare search found no needle"));
+            }));
+            bareReplaces.push_back(seconds([&] {
+                if (bare::openReplaceAllSaveClose(office, copy, {{QStringLiteral("needle"), QStringLiteral("pin")}}) == 0)
+                    throw OfficeError(QStringLiteral("the bare replace changed nothing"));
+            }));
         }
         out << QStringLiteral("word %1: find %2 s (spread %3), replace %4 s (spread %5), replace/find %6 (target <= 2)\n")
                    .arg(what)
@@ -125,6 +141,10 @@ int main(int argc, char** argv)
                    .arg(median(replaces), 0, 'f', 3)
                    .arg(spread(replaces), 0, 'f', 2)
                    .arg(median(replaces) / median(finds), 0, 'f', 2);
+        out << QStringLiteral("  the office alone: find %1 s, replace %2 s, replace/find %3\n")
+                   .arg(median(bareFinds), 0, 'f', 3)
+                   .arg(median(bareReplaces), 0, 'f', 3)
+                   .arg(median(bareReplaces) / median(bareFinds), 0, 'f', 2);
         out.flush();
         return median(replaces);
     };

@@ -2,7 +2,7 @@
 
 // The benchmark's yardstick: the same find and replace operations written directly
 // against UNO, without the automation interface (no type detection, no time limit,
-// no main-text filtering). Not part of the product; linked by bench/office only.
+// no main-text filtering). Not part of the product; linked by benchmarks only.
 
 #include "office/uno/unooffice.h"
 
