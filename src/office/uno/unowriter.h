@@ -60,13 +60,13 @@ private:
     void learnFields();
     void finishStatistics();
 
-    // asked once per document: every keyword of a run searches it again
     // From the first change until the document is stored or closed: its views do not
     // lay it out again after every change, and no undo steps are kept.
     void holdEdits();
     Reference<css::frame::XModel> m_heldModel;
     Reference<css::document::XUndoManager> m_heldUndo;
 
+    // asked once per document: every keyword of a run searches it again
     Reference<css::util::XReplaceable> m_replaceable;
     Reference<css::text::XText> m_body;
     // What lies outside the main text (headers, footers, frames, text boxes, notes), learnt
