@@ -112,19 +112,19 @@ int main(int argc, char** argv)
             // a fresh copy each time: the office keeps an unchanged document loaded
             const QString copy = dir.filePath(QStringLiteral("run%1.docx").arg(r));
             const QString findCopy = dir.filePath(QStringLiteral("find%1.docx").arg(r));
-            QFile::remove(copy);
-            QFile::remove(findCopy);
-            QFile::copy(source, copy);
-            QFile::copy(source, findCopy);
+            const auto freshCopies = [&] {
+                for (const QString& path : {copy, findCopy}) {
+                    QFile::remove(path);
+                    QFile::copy(source, path);
+                }
+            };
+            freshCopies();
             finds.push_back(seconds([&] {
                 if (!bench::wordFind(office, findCopy, QStringLiteral("needle")))
                     throw OfficeError(QStringLiteral("needle not found"));
             }));
             replaces.push_back(seconds([&] { replaceRun(office, copy, QStringLiteral("needle"), QStringLiteral("pin")); }));
-            QFile::remove(copy);
-            QFile::remove(findCopy);
-            QFile::copy(source, copy);
-            QFile::copy(source, findCopy);
+            freshCopies();
             bareFinds.push_back(seconds([&] {
                 if (bare::openFindAllClose(office, findCopy, {QStringLiteral("needle")}) != 1)
                     throw OfficeError(QStringLiteral("the bare search found no needle"));

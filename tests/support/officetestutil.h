@@ -13,10 +13,9 @@
 #include <QStringList>
 
 #include "office/uno/documentbuilder.h"
+#include "office/uno/officeleftovers.h"
 
-#include <unistd.h>
-
-#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -109,24 +108,8 @@ inline OfficeTraces tracesOf(qint64 office)
     if (!traces.tempDir.isEmpty())
         for (const QString& name : QDir(traces.tempDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             traces.tempFiles << traces.tempDir + QLatin1Char('/') + name;
-    // the sockets it listens on, by their inodes
-    QStringList inodes;
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(office));
-    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        char target[128];
-        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
-        if (n > 9 && std::strncmp(target, "socket:[", 8) == 0)
-            inodes << QString::fromLatin1(target + 8, n - 9);
-    }
-    QFile table(QStringLiteral("/proc/net/unix"));
-    if (table.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : table.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() >= 8 && inodes.contains(QString::fromLatin1(fields[6]))
-                && fields[7].contains("/OSL_PIPE_"))
-                traces.pipes << QFile::decodeName(fields[7]);
-        }
-    traces.pipes.removeDuplicates(); // a connection it accepted shows its socket's path too
+    for (const std::string& pipe : office::uno::leftovers::officePipes(pid_t(office)))
+        traces.pipes << QFile::decodeName(QByteArray::fromStdString(pipe));
     return traces;
 }
 
