@@ -1,5 +1,6 @@
 #include "app/joblistwidget.h"
 
+#include "joblist/joblist.h"
 #include "paths/filepath.h"
 
 #include <QDragEnterEvent>
@@ -70,6 +71,19 @@ QStringList JobListWidget::texts() const
     for (int i = 0; i < count(); ++i)
         out.append(item(i)->text());
     return out;
+}
+
+void JobListWidget::addItems(const QStringList& labels)
+{
+    joblist::DocumentSet listed;
+    for (int i = 0; i < count(); ++i)
+        listed.insert(item(i)->text());
+    QStringList added;
+    added.reserve(labels.size());
+    for (const QString& label : labels)
+        if (listed.insert(label))
+            added.append(label);
+    QListWidget::addItems(added);
 }
 
 namespace {

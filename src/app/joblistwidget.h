@@ -20,6 +20,12 @@ public:
     // All entry texts, in list order.
     QStringList texts() const;
 
+    // Appends the entries that name a document the list does not hold yet, in their
+    // order (joblist::keepEachDocumentOnce): adding a folder or a file a second time,
+    // or a link beside its target, adds nothing. Hides QListWidget::addItems, through
+    // which every intake of the window fills the list.
+    void addItems(const QStringList& labels);
+
     // The local paths of a drop's file list, in the order the data lists them.
     // Empty when the data carries no file list (plain text, web links, ...).
     static QStringList droppedPaths(const QMimeData* data);

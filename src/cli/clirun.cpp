@@ -18,6 +18,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace quarrow::cli {
 
 namespace {
@@ -50,7 +54,59 @@ QStringList expandPaths(const QStringList& paths, QStringList* skipped)
             *skipped << path;
         }
     }
+    joblist::keepEachDocumentOnce(entries);
     return entries;
+}
+
+CollectedDocuments collectDocuments(const QStringList& paths)
+{
+    using ::quarrow::paths::escapedPath;
+    CollectedDocuments collected;
+    const auto problem = [&collected](const QString& message) { collected.problems << message; };
+    const auto cannotRead = [&problem](const QString& path, int error) {
+        problem(QCoreApplication::translate("quarrow", "cannot read %1: %2")
+                    .arg(escapedPath(path), QString::fromLocal8Bit(std::strerror(error))));
+    };
+    for (const QString& path : paths) {
+        const QString absolute = paths::absolutePath(path);
+        struct stat st {};
+        if (::stat(paths::encodePath(absolute).constData(), &st) != 0) {
+            const int error = errno;
+            // A document that is not there gets its row from the run ("打开失败", and
+            // the reason on stderr), as in the window; any other name is told here.
+            if (error == ENOENT && namesOfficeFormat(absolute) && !paths::isOfficeLockFile(absolute))
+                collected.entries << absolute;
+            else
+                cannotRead(path, error);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            joblist::AddFolderResult found = joblist::addFolder(absolute);
+            // The format boxes "Excel" and "Word" are always checked.
+            joblist::geshifile(found.found, true, true);
+            for (const joblist::SearchProblem& met : std::as_const(found.problems)) {
+                if (met.kind == joblist::SearchProblem::Kind::LinkLeaves)
+                    problem(QCoreApplication::translate("quarrow", "not following %1: the link leads out of the folder %2")
+                                .arg(escapedPath(met.path), escapedPath(path)));
+                else
+                    cannotRead(met.path, met.error);
+            }
+            if (found.found.isEmpty() && found.problems.isEmpty())
+                problem(QCoreApplication::translate("quarrow", "%1: the folder holds no Excel, Word or PowerPoint document")
+                            .arg(escapedPath(path)));
+            collected.entries << found.found;
+        } else if (!namesOfficeFormat(absolute) || paths::isOfficeLockFile(absolute)) {
+            problem(QCoreApplication::translate("quarrow", "skipping %1: not an Excel, Word or PowerPoint file name")
+                        .arg(escapedPath(path)));
+        } else if (!S_ISREG(st.st_mode)) {
+            // A pipe or a device named like a document would hang the office.
+            problem(QCoreApplication::translate("quarrow", "skipping %1: not a regular file").arg(escapedPath(path)));
+        } else {
+            collected.entries << absolute;
+        }
+    }
+    joblist::keepEachDocumentOnce(collected.entries);
+    return collected;
 }
 
 std::optional<KeywordSheet> buildKeywordSheet(const CliOptions& options, office::Office& office, QString* error)
@@ -121,13 +177,10 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
         paths << list.paths;
     }
 
-    QStringList skipped;
-    const QStringList entries = expandPaths(paths, &skipped);
-    for (const QString& path : std::as_const(skipped))
-        err << programName() << ": "
-            << QCoreApplication::translate("quarrow", "skipping %1: not an Excel, Word or PowerPoint file name")
-                   .arg(::quarrow::paths::escapedPath(path))
-            << '\n';
+    const CollectedDocuments collected = collectDocuments(paths);
+    const QStringList& entries = collected.entries;
+    for (const QString& problem : collected.problems)
+        err << programName() << ": " << problem << '\n';
     err.flush();
 
     QString error;
@@ -182,7 +235,9 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
         if (const int number = environment.signals->signalNumber())
             return 128 + number;
     }
-    return printer.failed() ? 1 : 0;
+    // A path that gave no document, or a document a folder search could not reach,
+    // is work not done, as a document that failed is.
+    return printer.failed() || !collected.problems.isEmpty() ? 1 : 0;
 }
 
 } // namespace quarrow::cli

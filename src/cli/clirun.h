@@ -29,9 +29,22 @@ struct CliEnvironment {
 };
 
 // The job list the window would build from these paths: a file stays as it is (made
-// absolute), a folder becomes what "添加目录" finds in it after the format filter.
+// absolute), a folder becomes what "添加目录" finds in it after the format filter;
+// each document once, in the place of its first mention (joblist::keepEachDocumentOnce).
 // Files that name no Office format are left out and reported in skipped.
 QStringList expandPaths(const QStringList& paths, QStringList* skipped = nullptr);
+
+// The documents of a find or replace run, as expandPaths() finds them, and one line
+// for the user for every path that gives no document or hides some: a path that
+// cannot be read, one that is no document, a folder holding none, and what a folder
+// search could not reach or would not follow (joblist::FindFilesAPI). Such a path is
+// not handed to the run; the run's status says that not all was done. A missing file
+// named like a document is handed on: the run reports it in its row.
+struct CollectedDocuments {
+    QStringList entries;
+    QStringList problems; // messages without the program's name, in the order met
+};
+CollectedDocuments collectDocuments(const QStringList& paths);
 
 // The keyword sheet: the workbook's rows by the import rule (workbook row k is sheet
 // row k + 1), then the inline keywords below them. nullopt and the reason when the

@@ -328,6 +328,22 @@
             <translation>跳过 %1：不是 Excel、Word 或 PowerPoint 文件名</translation>
         </message>
         <message>
+            <source>cannot read %1: %2</source>
+            <translation>无法读取 %1：%2</translation>
+        </message>
+        <message>
+            <source>not following %1: the link leads out of the folder %2</source>
+            <translation>未跟随 %1：该链接指向目录 %2 之外</translation>
+        </message>
+        <message>
+            <source>%1: the folder holds no Excel, Word or PowerPoint document</source>
+            <translation>%1：该目录中没有 Excel、Word 或 PowerPoint 文档</translation>
+        </message>
+        <message>
+            <source>skipping %1: not a regular file</source>
+            <translation>跳过 %1：不是普通文件</translation>
+        </message>
+        <message>
             <source>standard input is closed</source>
             <translation>标准输入已关闭</translation>
         </message>

@@ -48,23 +48,31 @@ void dropIntake(QStringList& entries, const QStringList& dropped)
     expandFolders(entries, dropPatterns());
     removeFirstIfNoDot(entries);
     removeDuplicates(entries);
+    keepEachDocumentOnce(entries);
 }
 
 void command11Intake(QStringList& entries)
 {
     expandFolders(entries, command11Patterns());
     removeDuplicates(entries);
+    keepEachDocumentOnce(entries);
 }
 
 AddFolderResult addFolder(const QString& folder)
 {
     AddFolderResult result;
     QString chosen = folder;
+    SearchProblems problems;
     for (const QString& pattern : addFolderPatterns()) {
-        const double bytes = FindFilesAPI(chosen, pattern, result.counters, result.found);
+        const double bytes = FindFilesAPI(chosen, pattern, result.counters, result.found, &problems);
         result.counters.files -= result.counters.folders;
         result.statistics = statisticsText(result.counters, bytes);
     }
+    keepEachDocumentOnce(result.found);
+    // Every pass meets the same unreadable folder and the same link.
+    for (const SearchProblem& problem : std::as_const(problems))
+        if (!result.problems.contains(problem))
+            result.problems.append(problem);
     return result;
 }
 

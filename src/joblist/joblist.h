@@ -7,6 +7,8 @@
 // row), so the window reads the list once, calls in, and writes the result back
 // in one go. Nothing here shows a dialog, touches a widget or throws.
 
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -45,6 +47,22 @@ QString statisticsText(const SearchCounters& counters, double bytes);
 // stores the result back into `text` and returns it.
 QString StripNulls(QString& text);
 
+// What a folder search met but could not list, so that the user hears of it
+// instead of missing a document without a word.
+struct SearchProblem {
+    enum class Kind {
+        Unreadable,  // a folder or entry that cannot be read or told apart (error: errno):
+                     // no permission, a dangling or looping link named like a document,
+                     // a path longer than the system allows
+        LinkLeaves,  // a symbolic link leading out of the searched folder: not followed
+    };
+    Kind kind = Kind::Unreadable;
+    QString path;   // as the search met it (folder text + name), without a trailing "/"
+    int error = 0;  // errno for Unreadable
+    friend bool operator==(const SearchProblem&, const SearchProblem&) = default;
+};
+using SearchProblems = QList<SearchProblem>;
+
 // Recursive folder search.
 //   folder   - changed in place: "/" is appended when it does not end with one.
 //   pattern  - wildcard pattern ("*" and "?"), e.g. "*.xls". Matching is
@@ -58,15 +76,46 @@ QString StripNulls(QString& text);
 // Order: in each folder the matches directly in it come first (case-insensitive
 // name order), then the whole tree of each subfolder in turn. An entry is listed
 // by name, not by type: a folder named "Old.xls" is appended like a file and is
-// then searched as a folder too. Hidden entries are included. Folders that cannot
-// be read and dangling links are passed over silently. The search always ends and
-// lists each document once: every real folder (device and inode) is searched once
-// per call, whatever links lead to it again; a document reached through several
-// links is listed once, under the first path met; kernel file systems (/proc,
-// /sys, /dev, ...) are not entered; office lock and owner files (".~lock.*#",
-// "~$*") are not listed.
+// then searched as a folder too. Hidden entries are included. The search always
+// ends and lists each document once: every real folder (device and inode) is
+// searched once per call, whatever links lead to it again; a document reached
+// through several links is listed once, under the first path met; kernel file
+// systems (/proc, /sys, /dev, ...) are not entered; office lock and owner files
+// (".~lock.*#", "~$*") are not listed.
+//
+// The search stays inside `folder`: a symbolic link whose target lies outside it
+// (by real path) is neither listed nor entered, so that a link planted in a shared
+// folder cannot lead a replace to documents elsewhere. Links within the folder are
+// followed. What is left out for that reason, and every folder or matching entry
+// that cannot be read (no permission, a dangling or looping link, a path too long
+// for the system), is appended to `problems` when given, in the order met.
 double FindFilesAPI(QString& folder, const QString& pattern, SearchCounters& counters,
-                    QStringList& out);
+                    QStringList& out, SearchProblems* problems = nullptr);
+
+// ---------------------------------------------------------------------------
+// Each document once
+
+// Two paths name one document when they lead to the same file (device and inode,
+// following links): the same path twice, "dir/../dir/x.xlsx", a symbolic or hard
+// link beside its target. A path that leads nowhere is its own absolute text.
+QString documentKey(const QString& path);
+
+// The documents met so far, by documentKey().
+class DocumentSet {
+public:
+    // True when `path` names a document not met before (and notes it).
+    bool insert(const QString& path);
+    bool contains(const QString& path) const;
+
+private:
+    QSet<QString> m_keys;
+};
+
+// Keeps of every document named more than once only its first mention, in its
+// place; the rest keep their order. Both the window's job list and the command
+// line run over a list made so: a replace whose new text holds the old one would
+// otherwise be applied again to its own result.
+void keepEachDocumentOnce(QStringList& entries);
 
 // ---------------------------------------------------------------------------
 // Format filter and list rules
@@ -120,26 +169,29 @@ const QStringList& addFolderPatterns(); // *.xls *.doc *.ppt
 void expandFolders(QStringList& entries, const QStringList& patterns);
 
 // The whole list work of a drop, in order: append `dropped` (may be empty),
-// expandFolders(dropPatterns()), removeFirstIfNoDot, removeDuplicates.
+// expandFolders(dropPatterns()), removeFirstIfNoDot, removeDuplicates,
+// keepEachDocumentOnce.
 // The caller then selects row 0 (when there is one), writes
 // countText(entries.size()) and runs geshifile.
 void dropIntake(QStringList& entries, const QStringList& dropped);
 
 // The list work of "目录拖动": expandFolders(command11Patterns()), then
-// removeDuplicates. Entry 0 is never removed here. The caller then selects row 0
+// removeDuplicates and keepEachDocumentOnce. Entry 0 is never removed here. The caller then selects row 0
 // (when there is one), writes countText and runs geshifile.
 void command11Intake(QStringList& entries);
 
 // Result of "添加目录" over one chosen folder.
 struct AddFolderResult {
-    QStringList found;        // to append to the job list, in this order
+    QStringList found;        // to append to the job list, in this order, each document once
     SearchCounters counters;  // after the last pass
     QString statistics;       // text of the statistics box after the last pass
+    SearchProblems problems;  // of all passes, each path once
 };
 
 // "添加目录": three passes of FindFilesAPI over `folder` with "*.xls", "*.doc",
 // "*.ppt"; after each pass the file counter is reduced by the folder counter and
 // the statistics text is made from the counters and that pass's byte total.
+// A document found in several passes (a link named .xls to a .doc) is kept once.
 // The caller appends `found`, writes countText (selection unchanged) and runs
 // geshifile. An empty `folder` is the caller's "请选择目录" case: not handled here.
 AddFolderResult addFolder(const QString& folder);

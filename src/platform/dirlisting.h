@@ -32,10 +32,17 @@ struct DirEntry {
     qint64 size = 0;
     // Device and inode of a matching entry (of what a link leads to).
     DirectoryId fileId;
+    // The entry itself is a symbolic link (wherever it leads).
+    bool isLink = false;
+    // errno of the attribute query when what the entry is cannot be told (a dangling
+    // or looping link, a name too long for the system, an entry removed while
+    // listing); 0 otherwise. Such an entry is neither a folder nor a match's size.
+    int error = 0;
 };
 
 struct DirListing {
     bool opened = false;          // false: the folder cannot be opened or read
+    int error = 0;                // errno when not opened
     bool isVirtual = false;       // a kernel file system (proc, sysfs, ...): not listed
     DirectoryId id;               // of the opened folder
     std::vector<DirEntry> entries;  // without "." and "..", case-insensitive order
@@ -46,9 +53,9 @@ struct DirListing {
 // names that are not UTF-8 are listed and can be opened again. A folder on a
 // kernel file system (proc, sysfs, devtmpfs, cgroup, debugfs, tracefs and the like)
 // is opened but not listed: it holds no documents, and its links lead into each
-// other without end. Entries whose type cannot be determined (a
-// dangling link, an entry removed while listing) are left out. Never reports an
-// error other than through `opened`.
+// other without end. Entries whose type cannot be determined (a dangling or looping
+// link, an entry removed while listing) are listed with their `error`, so that the
+// caller can tell the user what it could not reach. Never throws.
 DirListing listDirectory(const QString& folder, const QString& pattern);
 
 // Whether a file-system type name (as /proc/self/mountinfo gives it) or magic

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -123,10 +124,13 @@ DirListing listDirectory(const QString& folder, const QString& pattern)
         return listing;
 
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        listing.error = errno;
         return listing;
+    }
     struct stat folderStat {};
     if (::fstat(fd, &folderStat) != 0) {
+        listing.error = errno;
         ::close(fd);
         return listing;
     }
@@ -139,6 +143,7 @@ DirListing listDirectory(const QString& folder, const QString& pattern)
     }
     std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
     if (!dir) {
+        listing.error = errno;
         ::close(fd);
         return listing;
     }
@@ -154,26 +159,43 @@ DirListing listDirectory(const QString& folder, const QString& pattern)
 
         struct stat st {};
         bool haveStat = false;
+        entry.matches = matchesFilePattern(entry.name, pattern);
         switch (raw->d_type) {
         case DT_DIR:
             entry.isDirectory = true;
             break;
         case DT_LNK:
         case DT_UNKNOWN:
-            if (::fstatat(dirFd, rawName, &st, 0) != 0)
-                continue; // dangling link or gone meanwhile
+            entry.isLink = raw->d_type == DT_LNK;
+            if (::fstatat(dirFd, rawName, &st, 0) != 0) {
+                // A dangling or looping link, or gone meanwhile: the caller decides
+                // whether the user must hear of it.
+                entry.error = errno;
+                if (!entry.isLink) {
+                    struct stat own {};
+                    entry.isLink = ::fstatat(dirFd, rawName, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+                }
+                listing.entries.push_back(std::move(entry));
+                continue;
+            }
             haveStat = true;
             entry.isDirectory = S_ISDIR(st.st_mode);
+            if (!entry.isLink) {
+                struct stat own {};
+                entry.isLink = ::fstatat(dirFd, rawName, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+            }
             break;
         default:
             entry.isDirectory = false;
             break;
         }
 
-        entry.matches = matchesFilePattern(entry.name, pattern);
         if (entry.matches) {
-            if (!haveStat && ::fstatat(dirFd, rawName, &st, 0) != 0)
+            if (!haveStat && ::fstatat(dirFd, rawName, &st, 0) != 0) {
+                entry.error = errno;
+                listing.entries.push_back(std::move(entry));
                 continue;
+            }
             if (!entry.isDirectory)
                 entry.size = static_cast<qint64>(st.st_size);
             entry.fileId = {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};

@@ -583,12 +583,13 @@ void TestMainWindow::addFilesAppendsSelectsFiltersAndResetsResults()
     QCOMPARE(results.columnCount(), 5);
     QVERIFY(!f.calls.contains(QStringLiteral("listSheets")));
 
-    // The same file again gives a second entry; with by-name selection on, the sheet
-    // listing runs. The last entry was a PDF: filtered out, so nothing stays selected.
+    // The same file again adds nothing: each document once; with by-name selection on,
+    // the sheet listing runs. The last entry was a PDF: filtered out, so nothing stays
+    // selected.
     f.get<QCheckBox>("Check1")->setChecked(true);
     f.addFiles({"/d/a.xls", "/d/x.pdf"});
-    QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/c.docx", "/d/a.xls"}));
-    QCOMPARE(f.count(), QStringLiteral("共选择了4个文件"));
+    QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/c.docx"}));
+    QCOMPARE(f.count(), QStringLiteral("共选择了3个文件"));
     QCOMPARE(f.selected(), -1);
     QCOMPARE(f.calls.count(QStringLiteral("listSheets")), 1);
 
@@ -596,9 +597,9 @@ void TestMainWindow::addFilesAppendsSelectsFiltersAndResetsResults()
     results.appendRow({QStringLiteral("/old.xls"), QStringLiteral("k"), QStringLiteral("找到"), {}});
     f.get<QLineEdit>("Text6")->clear();
     f.addFiles({});
-    QCOMPARE(f.entries().size(), 3);
-    QCOMPARE(f.selected(), 2);
-    QCOMPARE(f.count(), QStringLiteral("共选择了3个文件"));
+    QCOMPARE(f.entries().size(), 2);
+    QCOMPARE(f.selected(), 1);
+    QCOMPARE(f.count(), QStringLiteral("共选择了2个文件"));
     QCOMPARE(results.rowCount(), 0);
 }
 
@@ -632,6 +633,15 @@ void TestMainWindow::addFolderCancelAndSearch()
     QVERIFY(stats.contains(QStringLiteral("文件大小总共为：")));
     QVERIFY(stats.endsWith(QStringLiteral("字节")));
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+
+    // The same folder again, a file of it under another spelling and through a link:
+    // each document is listed once.
+    QVERIFY(QFile::link(a + "/y.doc", tree.path() + "/link.doc"));
+    f.dialogs.folderAnswers.append(a);
+    f.click("addfolder");
+    f.addFiles({a + "/B/../x.xls", tree.path() + "/link.doc"});
+    QCOMPARE(f.entries(), (QStringList{"/d/first.xls", a + "/x.xls", a + "/B/z.xls", a + "/y.doc", a + "/B/w.ppt"}));
+    QCOMPARE(f.count(), QStringLiteral("共选择了5个文件"));
 }
 
 void TestMainWindow::dropFolderExpandsWithoutDuplicates()

@@ -20,6 +20,9 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace quarrow;
 using namespace quarrow::cli;
 using namespace quarrow::testsupport;
@@ -180,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(result.out, "1\t" + good + "\tworld\t" + t("查找到") + "\n" +
                              "2\t" + gone + "\t\t" + t("打开失败") + "\tfile not found: " + gone + "\n");
         QVERIFY2(result.err.contains("quarrow-cli: cannot open " + gone + ": file not found: " + gone), qPrintable(result.err));
-        QVERIFY(result.err.contains("skipping " + dir.filePath("n.txt")));
+        QVERIFY(result.err.contains("quarrow-cli: cannot read " + dir.filePath("n.txt") + ": No such file or directory\n"));
     }
 
     void replaceWithCsvAndSaveFailure()
@@ -322,6 +325,90 @@ private Q_SLOTS:
         QCOMPARE(entries, QStringList({dir.filePath("z.xls"), dir.filePath("tree/a.xlsx"), dir.filePath("tree/b.doc"),
                                        dir.filePath("tree/sub/c.pptx")}));
         QVERIFY(skipped.isEmpty());
+    }
+
+    // Paths that give no document, or hide some, are each told on stderr in one line;
+    // the rest still runs, and the status says that not all was done.
+    void pathsThatGiveNoDocumentAreTold_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("told"); // "@" stands for the temporary folder
+        QTest::newRow("missing") << "nowhere" << "cannot read @/nowhere: No such file or directory";
+        QTest::newRow("missing, named like a folder") << "gone/" << "cannot read @/gone/: No such file or directory";
+        QTest::newRow("not a document") << "notes.txt" << "skipping @/notes.txt: not an Excel, Word or PowerPoint file name";
+        QTest::newRow("a pipe named like a document") << "pipe.docx" << "skipping @/pipe.docx: not a regular file";
+        QTest::newRow("an empty folder") << "empty" << "@/empty: the folder holds no Excel, Word or PowerPoint document";
+        QTest::newRow("a folder of other files") << "other" << "@/other: the folder holds no Excel, Word or PowerPoint document";
+        QTest::newRow("a dangling link in a folder") << "dangling" << "cannot read @/dangling/x.docx: No such file or directory";
+        QTest::newRow("a looping link in a folder") << "looping" << "cannot read @/looping/loop: Too many levels of symbolic links";
+        QTest::newRow("a link out of the folder") << "leaving" << "not following @/leaving/x.docx: the link leads out of the folder @/leaving";
+    }
+    void pathsThatGiveNoDocumentAreTold()
+    {
+        QFETCH(QString, named);
+        QFETCH(QString, told);
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        touch(dir.filePath("notes.txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe.docx")).constData(), 0600), 0);
+        QVERIFY(QDir().mkpath(dir.filePath("empty")));
+        touch(dir.filePath("other/a.pdf"));
+        QVERIFY(QDir().mkpath(dir.filePath("dangling")));
+        QVERIFY(QFile::link(dir.filePath("gone.docx"), dir.filePath("dangling/x.docx")));
+        QVERIFY(QDir().mkpath(dir.filePath("looping")));
+        QCOMPARE(::symlink("loop", QFile::encodeName(dir.filePath("looping/loop")).constData()), 0);
+        touch(dir.filePath("outside.docx"));
+        QVERIFY(QDir().mkpath(dir.filePath("leaving")));
+        QVERIFY(QFile::link(dir.filePath("outside.docx"), dir.filePath("leaving/x.docx")));
+
+        RecordingOffice office;
+        const QString good = dir.filePath("good.docx");
+        office.putFile(good, FakeDocument{"key", {}});
+        office.putFile(dir.filePath("outside.docx"), FakeDocument{"key", {}});
+        for (const QString& mode : {QString("find"), QString("replace")}) {
+            const QStringList keys = mode == u"find" ? QStringList{"-k", "key"} : QStringList{"-r", "key=door"};
+            const CliResult result = run(office, QStringList{mode} + keys + QStringList{root + '/' + named, good});
+            QCOMPARE(result.status, 1);
+            QCOMPARE(result.err, "quarrow-cli: " + QString(told).replace('@', root) + "\n");
+            QCOMPARE(result.out.count('\n'), 1);
+            QVERIFY2(result.out.startsWith("1\t" + good + "\tkey"), qPrintable(result.out));
+        }
+        // The document behind the link out of the folder was never opened.
+        QVERIFY(office.log(QRegularExpression("outside")).isEmpty());
+    }
+
+    // A document named twice is worked on once, where it was first named: a
+    // replace whose new text holds the old one is not applied to its own result.
+    void eachDocumentOnce_data()
+    {
+        QTest::addColumn<QStringList>("named"); // "@" stands for the temporary folder
+        QTest::addColumn<QString>("first");
+        QTest::newRow("the same path twice") << QStringList{"@/d/b.xls", "@/d/b.xls"} << "@/d/b.xls";
+        QTest::newRow("dir/../dir") << QStringList{"@/d/../d/b.xls", "@/d/b.xls"} << "@/d/b.xls";
+        QTest::newRow("a folder and a file in it") << QStringList{"@/d", "@/d/b.xls"} << "@/d/b.xls";
+        QTest::newRow("a link beside its target") << QStringList{"@/link.xls", "@/d/b.xls"} << "@/link.xls";
+        QTest::newRow("a hard link") << QStringList{"@/d/b.xls", "@/hard.xls"} << "@/d/b.xls";
+    }
+    void eachDocumentOnce()
+    {
+        QFETCH(QStringList, named);
+        QFETCH(QString, first);
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        touch(dir.filePath("d/b.xls"));
+        QVERIFY(QFile::link(dir.filePath("d/b.xls"), dir.filePath("link.xls")));
+        QCOMPARE(::link(QFile::encodeName(dir.filePath("d/b.xls")).constData(),
+                        QFile::encodeName(dir.filePath("hard.xls")).constData()), 0);
+        named.replaceInStrings("@", root);
+        first.replace('@', root);
+
+        RecordingOffice office;
+        office.putFile(first, workbookOfTexts({{"alpha"}}));
+        const CliResult result = run(office, QStringList{"replace", "-r", "alpha=alphaX"} + named);
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.out, "1\t" + first + "\talpha->alphaX\t" + t("替换成功") + "\n");
+        QCOMPARE(office.workbookFile(first).sheets[0].at(1, 1), CellValue(QString("alphaX")));
     }
 
     // What find -print0, fd -0, a Windows editor or a hand-made list produce.

@@ -301,6 +301,90 @@ private Q_SLOTS:
         QCOMPARE(one.out.count('\n'), 3 + 2 * 2);
     }
 
+    // A document named several times in one run is replaced once, in the place of its
+    // first mention; the new text holds the old, so a second pass would show in the file.
+    void eachDocumentOnceThoughNamedTwice()
+    {
+        QTemporaryDir dir;
+        const auto path = [&dir](const char* relative) { return dir.filePath(QString::fromUtf8(relative)); };
+        QDir().mkpath(path("d"));
+        QDir().mkpath(path("e"));
+        TextDocumentSpec spec;
+        spec.body = QStringList{"alpha one", "two alpha"};
+        for (const char* name : {"w.docx", "e/y.docx", "t.docx", "h.docx"})
+            m_builder->writeTextDocument(path(name), spec);
+        m_builder->writeWorkbook(path("d/x.xlsx"), {sheetOf("S", {{1, 1, QString("alpha here")}, {2, 1, QString("alpha")}})});
+        QVERIFY(QFile::link(path("t.docx"), path("link.docx")));
+        QCOMPARE(::link(QFile::encodeName(path("h.docx")).constData(), QFile::encodeName(path("hard.docx")).constData()), 0);
+        QFile list(path("list.txt"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write((path("w.docx") + '\n' + path("e/y.docx") + '\n' + path("hard.docx") + '\n').toUtf8());
+        list.close();
+
+        const Run run = runCli({"replace", "-r", "alpha=alphaX", "--files-from", path("list.txt"),
+                                path("w.docx"), path("w.docx"),             // the same path twice
+                                path("d"), path("d/x.xlsx"),                // a folder and a file in it
+                                path("e/../e/y.docx"), path("e/y.docx"),    // two spellings
+                                path("link.docx"), path("t.docx"),          // a link beside its target
+                                path("h.docx"), path("hard.docx")});        // a hard link
+        QCOMPARE(run.status, 0);
+        QStringList rows;
+        for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts))
+            rows << line.section('\t', 1, 1) + ' ' + line.section('\t', 3, 3);
+        const QString done = ' ' + t("替换成功");
+        QCOMPARE(rows, (QStringList{path("w.docx") + done, path("d/x.xlsx") + done, path("e/y.docx") + done,
+                                    path("link.docx") + done, path("h.docx") + done}));
+
+        for (const char* name : {"w.docx", "e/y.docx", "t.docx", "h.docx"})
+            QCOMPARE(m_builder->readTextDocument(path(name)).body, (QStringList{"alphaX one", "two alphaX"}));
+        const QByteArray strings = m_builder->readPackagePart(path("d/x.xlsx"), "xl/sharedStrings.xml");
+        QVERIFY2(strings.contains(">alphaX here<") && strings.contains(">alphaX<") && !strings.contains("alphaXX"),
+                 strings.constData());
+        // The link and the hard link still lead to the changed document.
+        QVERIFY(QFileInfo(path("link.docx")).isSymLink());
+        QCOMPARE(QFileInfo(path("hard.docx")).canonicalFilePath(), path("hard.docx"));
+        QCOMPARE(m_builder->readTextDocument(path("hard.docx")).body, (QStringList{"alphaX one", "two alphaX"}));
+    }
+
+    // A link in the searched folder that leads out of it is not followed by a replace:
+    // the document outside stays byte for byte, and the user is told. A link within
+    // the folder leads to a document of it, replaced once.
+    void folderReplaceStaysInsideTheFolder()
+    {
+        QTemporaryDir dir;
+        const auto path = [&dir](const char* relative) { return dir.filePath(QString::fromUtf8(relative)); };
+        QDir().mkpath(path("in/sub"));
+        QDir().mkpath(path("out"));
+        TextDocumentSpec spec;
+        spec.body = QStringList{"alpha"};
+        for (const char* name : {"in/a.docx", "in/sub/b.docx", "out/secret.docx", "out/more.docx"})
+            m_builder->writeTextDocument(path(name), spec);
+        QCOMPARE(::symlink("sub/b.docx", QFile::encodeName(path("in/0.docx")).constData()), 0);
+        QCOMPARE(::symlink("../out/secret.docx", QFile::encodeName(path("in/x.docx")).constData()), 0);
+        QCOMPARE(::symlink("../out", QFile::encodeName(path("in/o")).constData()), 0);
+        const QByteArray secret = rawBytes(QFile::encodeName(path("out/secret.docx")));
+        const QByteArray more = rawBytes(QFile::encodeName(path("out/more.docx")));
+
+        const Run run = runCli({"replace", "-r", "alpha=alphaX", path("in")});
+        QCOMPARE(run.status, 1);
+        QStringList rows;
+        for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts))
+            rows << line.section('\t', 1, 1) + ' ' + line.section('\t', 3, 3);
+        const QString done = ' ' + t("替换成功");
+        QCOMPARE(rows, (QStringList{path("in/0.docx") + done, path("in/a.docx") + done}));
+        QVERIFY2(run.err.contains("quarrow-cli: not following " + path("in/x.docx") + ": the link leads out of the folder " + path("in") + '\n'),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains("quarrow-cli: not following " + path("in/o") + ": the link leads out of the folder " + path("in") + '\n'),
+                 qPrintable(run.err));
+
+        QCOMPARE(rawBytes(QFile::encodeName(path("out/secret.docx"))), secret);
+        QCOMPARE(rawBytes(QFile::encodeName(path("out/more.docx"))), more);
+        QVERIFY(QFileInfo(path("in/x.docx")).isSymLink());
+        QVERIFY(QFileInfo(path("in/0.docx")).isSymLink());
+        QCOMPARE(m_builder->readTextDocument(path("in/sub/b.docx")).body, QStringList{"alphaX"});
+        QCOMPARE(m_builder->readTextDocument(path("in/a.docx")).body, QStringList{"alphaX"});
+    }
+
     void missingDocumentExitsOneAndOthersStillRun()
     {
         QTemporaryDir dir;

@@ -10,8 +10,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QProcess>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quarrow;
@@ -53,8 +62,13 @@ private Q_SLOTS:
     void eachDocumentOnceAndTheSearchEnds_data();
     void eachDocumentOnceAndTheSearchEnds();
     void kernelFileSystemsAreNotEntered();
-    void danglingLinkPassedOver();
-    void unreadableFolderPassedOver();
+    void danglingAndLoopingLinksAreReported();
+    void unreadableFolderIsReported();
+    void pathTooLongIsReported();
+    void linksLeavingTheFolderAreNotFollowed_data();
+    void linksLeavingTheFolderAreNotFollowed();
+    void eachDocumentOnceAcrossMentions_data();
+    void eachDocumentOnceAcrossMentions();
     void blanksAndChinese();
     void missingFolderOrFile();
     void countersPast16Bits();
@@ -200,11 +214,14 @@ void JoblistSearchTest::linkLoopEnds()
     QCOMPARE(out, under(a, {"x.xls", "B/z.xls"}));
     QCOMPARE(counters.folders, 4); // B, self, toB in A, up in B
 
-    // Starting below the loop's target ends too.
+    // Starting below the loop's target ends too; the link up leads out of the
+    // searched folder and is not followed.
     folder = a + QStringLiteral("/B");
     out.clear();
-    FindFilesAPI(folder, "*.xls", counters, out);
-    QCOMPARE(out, under(a, {"B/z.xls", "B/up/x.xls"}));
+    SearchProblems problems;
+    FindFilesAPI(folder, "*.xls", counters, out, &problems);
+    QCOMPARE(out, under(a, {"B/z.xls"}));
+    QCOMPARE(problems, (SearchProblems{{SearchProblem::Kind::LinkLeaves, a + QStringLiteral("/B/up"), 0}}));
 }
 
 // Layouts of links that made the search list documents several times or never end.
@@ -302,7 +319,7 @@ void JoblistSearchTest::kernelFileSystemsAreNotEntered()
     QVERIFY(!platform::listDirectory(QDir::tempPath(), "*").isVirtual);
 }
 
-void JoblistSearchTest::danglingLinkPassedOver()
+void JoblistSearchTest::danglingAndLoopingLinksAreReported()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
@@ -310,15 +327,23 @@ void JoblistSearchTest::danglingLinkPassedOver()
     makeFile(root, "a.xls", 4);
     QVERIFY(QFile::link(root + QStringLiteral("/gone.xls"), root + QStringLiteral("/b.xls")));
     QVERIFY(QFile::link(root + QStringLiteral("/gone"), root + QStringLiteral("/sub")));
+    QVERIFY(QFile::link(root + QStringLiteral("/loop2"), root + QStringLiteral("/loop1")));
+    QVERIFY(QFile::link(root + QStringLiteral("/loop1"), root + QStringLiteral("/loop2")));
     makeFile(root, "target/t.doc", 9);
     QVERIFY(QFile::link(root + QStringLiteral("/target/t.doc"), root + QStringLiteral("/c.doc")));
 
     QString folder = root;
     SearchCounters counters;
     QStringList out;
-    QCOMPARE(FindFilesAPI(folder, "*.xls", counters, out), 4.0);
+    SearchProblems problems;
+    QCOMPARE(FindFilesAPI(folder, "*.xls", counters, out, &problems), 4.0);
     QCOMPARE(out, under(root, {"a.xls"}));
     QCOMPARE(counters.folders, 1); // target only
+    // The dangling link named like a document and the loop (which may stand for a
+    // folder) are told; a dangling link named like anything else leads nowhere.
+    QCOMPARE(problems, (SearchProblems{{SearchProblem::Kind::Unreadable, root + QStringLiteral("/b.xls"), ENOENT},
+                                       {SearchProblem::Kind::Unreadable, root + QStringLiteral("/loop1"), ELOOP},
+                                       {SearchProblem::Kind::Unreadable, root + QStringLiteral("/loop2"), ELOOP}}));
 
     // A link to a document counts with the document's size; the document itself,
     // reached a second time, is not listed again.
@@ -328,36 +353,218 @@ void JoblistSearchTest::danglingLinkPassedOver()
     QCOMPARE(out, under(root, {"c.doc"}));
 }
 
-void JoblistSearchTest::unreadableFolderPassedOver()
+namespace {
+// The folder search as another user, in a child process: permissions do not stop
+// root, who runs these tests in containers.
+struct SearchedAs {
+    bool ran = false;
+    QStringList out;
+    SearchProblems problems;
+};
+
+SearchedAs searchAs(uid_t uid, gid_t gid, const QString& folder, const QString& pattern)
+{
+    SearchedAs result;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(3);
+        QString searched = folder;
+        SearchCounters counters;
+        QStringList out;
+        SearchProblems problems;
+        FindFilesAPI(searched, pattern, counters, out, &problems);
+        QByteArray lines;
+        for (const QString& path : std::as_const(out))
+            lines += "F " + path.toUtf8() + '\n';
+        for (const SearchProblem& problem : std::as_const(problems))
+            lines += "P " + QByteArray::number(int(problem.kind)) + ' ' + QByteArray::number(problem.error) + ' '
+                + problem.path.toUtf8() + '\n';
+        const bool written = ::write(fds[1], lines.constData(), size_t(lines.size())) == lines.size();
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(fds[1]);
+    QByteArray data;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        data.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return result;
+    result.ran = true;
+    for (const QByteArray& line : data.split('\n')) {
+        if (line.startsWith("F "))
+            result.out << QString::fromUtf8(line.mid(2));
+        if (line.startsWith("P ")) {
+            const QList<QByteArray> fields = line.mid(2).split(' ');
+            result.problems.append({SearchProblem::Kind(fields.at(0).toInt()),
+                                    QString::fromUtf8(line.mid(2 + fields.at(0).size() + 1 + fields.at(1).size() + 1)),
+                                    fields.at(1).toInt()});
+        }
+    }
+    return result;
+}
+} // namespace
+
+// A folder without read permission, near the top and five levels down: told, with
+// the documents around it still found.
+void JoblistSearchTest::unreadableFolderIsReported()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString root = tmp.path();
     makeFile(root, "a.xls");
     makeFile(root, "locked/secret.xls");
-    makeFile(root, "z/b.xls");
-    const QByteArray locked = QFile::encodeName(root + QStringLiteral("/locked"));
-    QCOMPARE(::chmod(locked.constData(), 0), 0);
-    const int probe = ::open(locked.constData(), O_RDONLY | O_DIRECTORY);
-    if (probe >= 0) {
-        ::close(probe);
-        ::chmod(locked.constData(), 0700);
-        QSKIP("this user reads folders without permission (root): cannot make one unreadable");
+    makeFile(root, "1/2/3/4/5/locked/deep.xls");
+    makeFile(root, "1/2/3/4/5/b.xls");
+    makeFile(root, "z/c.xls");
+    // Searchable by everyone, but for the two locked folders.
+    QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    const QStringList locked = under(root, {"locked", "1/2/3/4/5/locked"});
+    for (const QString& folder : locked)
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0), 0);
+    const auto unlock = qScopeGuard([&locked] {
+        for (const QString& folder : locked)
+            ::chmod(QFile::encodeName(folder).constData(), 0700); // let QTemporaryDir clean up
+    });
+
+    // As root the permission bits are not in force: the search runs as "nobody".
+    const SearchedAs searched = ::geteuid() == 0 ? searchAs(65534, 65534, root, "*.xls")
+                                                 : searchAs(::geteuid(), ::getegid(), root, "*.xls");
+    QVERIFY(searched.ran);
+    QCOMPARE(searched.out, under(root, {"a.xls", "1/2/3/4/5/b.xls", "z/c.xls"}));
+    QCOMPARE(searched.problems,
+             (SearchProblems{{SearchProblem::Kind::Unreadable, root + QStringLiteral("/1/2/3/4/5/locked"), EACCES},
+                             {SearchProblem::Kind::Unreadable, root + QStringLiteral("/locked"), EACCES}}));
+}
+
+// Deeper than the system's longest path: the folder that cannot be named is told.
+void JoblistSearchTest::pathTooLongIsReported()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path();
+    makeFile(root, "a.xls");
+    // Made level by level from an open folder: no path of it is ever named whole.
+    const QString level(200, u'd');
+    int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    QString deepest = root;
+    while (QFile::encodeName(deepest).size() < PATH_MAX + 200) {
+        QCOMPARE(::mkdirat(fd, QFile::encodeName(level).constData(), 0755), 0);
+        const int next = ::openat(fd, QFile::encodeName(level).constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        QVERIFY(next >= 0);
+        fd = next;
+        deepest += u'/' + level;
     }
+    const int file = ::openat(fd, "deep.xls", O_WRONLY | O_CREAT, 0644);
+    QVERIFY(file >= 0);
+    ::close(file);
+    ::close(fd);
 
     QString folder = root;
     SearchCounters counters;
     QStringList out;
-    FindFilesAPI(folder, "*.xls", counters, out);
-    ::chmod(locked.constData(), 0700); // let QTemporaryDir clean up
-    QCOMPARE(out, under(root, {"a.xls", "z/b.xls"}));
-    QCOMPARE(counters.folders, 2); // listed in its parent, though not readable
+    SearchProblems problems;
+    FindFilesAPI(folder, "*.xls", counters, out, &problems);
+    QCOMPARE(out, under(root, {"a.xls"}));
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.first().kind, SearchProblem::Kind::Unreadable);
+    QCOMPARE(problems.first().error, ENAMETOOLONG);
+    QVERIFY(deepest.startsWith(problems.first().path));
+    QVERIFY(QFile::encodeName(problems.first().path).size() >= PATH_MAX - 1);
 
-    const platform::DirListing listing = platform::listDirectory(root + QStringLiteral("/locked"), "*");
-    QVERIFY(listing.opened); // readable again now
-    QCOMPARE(::chmod(locked.constData(), 0), 0);
-    QVERIFY(!platform::listDirectory(root + QStringLiteral("/locked"), "*").opened);
-    ::chmod(locked.constData(), 0700);
+    // QTemporaryDir cannot remove what it cannot name.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), root + u'/' + level});
+}
+
+// A link planted in the searched folder must not lead a replace elsewhere; links
+// within the folder lead to documents of it, each listed once.
+void JoblistSearchTest::linksLeavingTheFolderAreNotFollowed_data()
+{
+    QTest::addColumn<QString>("link");   // below the searched folder "in"
+    QTest::addColumn<QString>("target"); // the link's text; "@" stands for the temporary folder
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QStringList>("told"); // links not followed; hop.doc always leads out
+    const QStringList own{"a.doc", "sub/b.doc"};
+    QTest::newRow("to a document outside") << "x.doc" << "../out/secret.doc" << own << QStringList{"hop.doc", "x.doc"};
+    QTest::newRow("absolute, to a document outside") << "x.doc" << "@/out/secret.doc" << own << QStringList{"hop.doc", "x.doc"};
+    QTest::newRow("to a folder outside") << "x" << "../out" << own << QStringList{"hop.doc", "x"};
+    QTest::newRow("to the parent") << "sub/up" << "../.." << own << QStringList{"hop.doc", "sub/up"};
+    QTest::newRow("through an inside link to outside") << "x.doc" << "hop.doc" << own << QStringList{"hop.doc", "x.doc"};
+    QTest::newRow("to a document inside: once") << "0.doc" << "sub/b.doc" << QStringList{"0.doc", "a.doc"} << QStringList{"hop.doc"};
+    QTest::newRow("to a folder inside") << "x" << "sub" << own << QStringList{"hop.doc"};
+}
+
+void JoblistSearchTest::linksLeavingTheFolderAreNotFollowed()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, told);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString in = tmp.path() + QStringLiteral("/in");
+    makeFile(in, "a.doc");
+    makeFile(in, "sub/b.doc");
+    makeFile(tmp.path(), "out/secret.doc");
+    makeFile(tmp.path(), "out/more.doc");
+    QCOMPARE(::symlink("../out/secret.doc", QFile::encodeName(in + QStringLiteral("/hop.doc")).constData()), 0);
+    target.replace(u'@', tmp.path());
+    QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(in + u'/' + link).constData()), 0);
+
+    QString folder = in;
+    SearchCounters counters;
+    QStringList out;
+    SearchProblems problems;
+    FindFilesAPI(folder, "*.doc", counters, out, &problems);
+    QCOMPARE(out, under(in, found));
+    QStringList notFollowed;
+    for (const SearchProblem& problem : std::as_const(problems)) {
+        QCOMPARE(problem.kind, SearchProblem::Kind::LinkLeaves);
+        notFollowed << problem.path;
+    }
+    notFollowed.sort();
+    QCOMPARE(notFollowed, under(in, told));
+}
+
+// One document named several ways is kept once, where it was first named.
+void JoblistSearchTest::eachDocumentOnceAcrossMentions_data()
+{
+    QTest::addColumn<QStringList>("mentions"); // below the temporary folder
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("the same path twice") << QStringList{"d/x.xlsx", "d/y.docx", "d/x.xlsx"} << QStringList{"d/x.xlsx", "d/y.docx"};
+    QTest::newRow("dir/../dir") << QStringList{"d/y.docx", "d/../d/x.xlsx", "d/x.xlsx"} << QStringList{"d/y.docx", "d/../d/x.xlsx"};
+    QTest::newRow("a link beside its target") << QStringList{"soft.xlsx", "d/x.xlsx"} << QStringList{"soft.xlsx"};
+    QTest::newRow("a linked folder") << QStringList{"d/x.xlsx", "alias/x.xlsx"} << QStringList{"d/x.xlsx"};
+    QTest::newRow("a hard link") << QStringList{"d/x.xlsx", "hard.xlsx", "d/y.docx"} << QStringList{"d/x.xlsx", "d/y.docx"};
+    QTest::newRow("a missing file twice") << QStringList{"gone.doc", "d/../gone.doc", "gone2.doc"} << QStringList{"gone.doc", "gone2.doc"};
+    QTest::newRow("all different") << QStringList{"d/y.docx", "d/x.xlsx"} << QStringList{"d/y.docx", "d/x.xlsx"};
+}
+
+void JoblistSearchTest::eachDocumentOnceAcrossMentions()
+{
+    QFETCH(QStringList, mentions);
+    QFETCH(QStringList, kept);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path();
+    makeFile(root, "d/x.xlsx", 3);
+    makeFile(root, "d/y.docx", 3);
+    QVERIFY(QFile::link(root + QStringLiteral("/d/x.xlsx"), root + QStringLiteral("/soft.xlsx")));
+    QVERIFY(QFile::link(root + QStringLiteral("/d"), root + QStringLiteral("/alias")));
+    QCOMPARE(::link(QFile::encodeName(root + QStringLiteral("/d/x.xlsx")).constData(),
+                    QFile::encodeName(root + QStringLiteral("/hard.xlsx")).constData()), 0);
+
+    QStringList entries = under(root, mentions);
+    keepEachDocumentOnce(entries);
+    QCOMPARE(entries, under(root, kept));
 }
 
 void JoblistSearchTest::blanksAndChinese()
