@@ -87,7 +87,7 @@ CollectedDocuments collectDocuments(const QStringList& paths)
             for (const joblist::SearchProblem& met : std::as_const(found.problems)) {
                 if (met.kind == joblist::SearchProblem::Kind::LinkLeaves)
                     problem(QCoreApplication::translate("quarrow", "not following %1: the link leads out of the folder %2")
-                                .arg(escapedPath(met.path), escapedPath(path)));
+                                .arg(escapedPath(met.path), escapedPath(absolute)));
                 else
                     cannotRead(met.path, met.error);
             }

@@ -70,9 +70,14 @@ AddFolderResult addFolder(const QString& folder)
     }
     keepEachDocumentOnce(result.found);
     // Every pass meets the same unreadable folder and the same link.
-    for (const SearchProblem& problem : std::as_const(problems))
-        if (!result.problems.contains(problem))
+    QSet<QString> told;
+    for (const SearchProblem& problem : std::as_const(problems)) {
+        const QString key = QString::number(int(problem.kind)) + u' ' + problem.path;
+        if (!told.contains(key)) {
+            told.insert(key);
             result.problems.append(problem);
+        }
+    }
     return result;
 }
 

@@ -48,6 +48,8 @@ Run runCli(const QStringList& args)
 
 QString t(const char* utf8) { return QString::fromUtf8(utf8); }
 
+QStringList paragraphs(const QString& body) { return body.split('\n', Qt::SkipEmptyParts); }
+
 // A file's bytes by the bytes of its name (Qt's file classes would not find it).
 QByteArray rawBytes(const QByteArray& path)
 {
@@ -336,14 +338,14 @@ private Q_SLOTS:
                                     path("link.docx") + done, path("h.docx") + done}));
 
         for (const char* name : {"w.docx", "e/y.docx", "t.docx", "h.docx"})
-            QCOMPARE(m_builder->readTextDocument(path(name)).body, (QStringList{"alphaX one", "two alphaX"}));
+            QCOMPARE(paragraphs(m_builder->readTextDocument(path(name)).body), (QStringList{"alphaX one", "two alphaX"}));
         const QByteArray strings = m_builder->readPackagePart(path("d/x.xlsx"), "xl/sharedStrings.xml");
         QVERIFY2(strings.contains(">alphaX here<") && strings.contains(">alphaX<") && !strings.contains("alphaXX"),
                  strings.constData());
         // The link and the hard link still lead to the changed document.
         QVERIFY(QFileInfo(path("link.docx")).isSymLink());
         QCOMPARE(QFileInfo(path("hard.docx")).canonicalFilePath(), path("hard.docx"));
-        QCOMPARE(m_builder->readTextDocument(path("hard.docx")).body, (QStringList{"alphaX one", "two alphaX"}));
+        QCOMPARE(paragraphs(m_builder->readTextDocument(path("hard.docx")).body), (QStringList{"alphaX one", "two alphaX"}));
     }
 
     // A link in the searched folder that leads out of it is not followed by a replace:
@@ -381,8 +383,8 @@ private Q_SLOTS:
         QCOMPARE(rawBytes(QFile::encodeName(path("out/more.docx"))), more);
         QVERIFY(QFileInfo(path("in/x.docx")).isSymLink());
         QVERIFY(QFileInfo(path("in/0.docx")).isSymLink());
-        QCOMPARE(m_builder->readTextDocument(path("in/sub/b.docx")).body, QStringList{"alphaX"});
-        QCOMPARE(m_builder->readTextDocument(path("in/a.docx")).body, QStringList{"alphaX"});
+        QCOMPARE(paragraphs(m_builder->readTextDocument(path("in/sub/b.docx")).body), QStringList{"alphaX"});
+        QCOMPARE(paragraphs(m_builder->readTextDocument(path("in/a.docx")).body), QStringList{"alphaX"});
     }
 
     void missingDocumentExitsOneAndOthersStillRun()
