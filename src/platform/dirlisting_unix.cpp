@@ -74,6 +74,13 @@ bool isVirtualFolder(int fd, dev_t device)
     return virtualDevices.contains(key);
 }
 
+// For a file system that does not give the type in its directory entries.
+bool isLinkAt(int dirFd, const char* name)
+{
+    struct stat own {};
+    return ::fstatat(dirFd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+}
+
 } // namespace
 
 bool isVirtualFileSystemType(const QString& type)
@@ -171,19 +178,13 @@ DirListing listDirectory(const QString& folder, const QString& pattern)
                 // A dangling or looping link, or gone meanwhile: the caller decides
                 // whether the user must hear of it.
                 entry.error = errno;
-                if (!entry.isLink) {
-                    struct stat own {};
-                    entry.isLink = ::fstatat(dirFd, rawName, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
-                }
+                entry.isLink = entry.isLink || isLinkAt(dirFd, rawName);
                 listing.entries.push_back(std::move(entry));
                 continue;
             }
             haveStat = true;
             entry.isDirectory = S_ISDIR(st.st_mode);
-            if (!entry.isLink) {
-                struct stat own {};
-                entry.isLink = ::fstatat(dirFd, rawName, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
-            }
+            entry.isLink = entry.isLink || isLinkAt(dirFd, rawName);
             break;
         default:
             entry.isDirectory = false;
