@@ -1,5 +1,7 @@
 #include "keywords/keywordsheetmodel.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QLocale>
 
 #include <algorithm>
@@ -147,6 +149,9 @@ QVariant KeywordSheetModel::data(const QModelIndex& index, int role) const
         return kNumberToolTip;
     if (role == Qt::ToolTipRole && index.row() == 0)
         return kHeaderToolTip;
+    // The header row looks like one, so nobody takes it for a keyword row.
+    if (role == Qt::BackgroundRole && index.row() == 0)
+        return QBrush(QColor(0xEE, 0xEE, 0xEE));
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     if (isEmpty(v))

@@ -177,8 +177,10 @@ void TestKeywordGrid::modelEditAndDisplay()
     QVERIFY(m.data(m.index(3, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
     QVERIFY(!m.data(m.index(3, 0), Qt::ToolTipRole).isValid());
 
-    // The header row is not edited through the grid.
+    // The header row is not edited through the grid, and looks different.
     QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable));
+    QVERIFY(m.data(m.index(0, 1), Qt::BackgroundRole).isValid());
+    QVERIFY(!m.data(m.index(1, 1), Qt::BackgroundRole).isValid());
     QVERIFY(!m.setData(m.index(0, 0), QStringLiteral("typed")));
     QCOMPARE(m.cell(1, 1), CellValue(QStringLiteral("老字符串")));
     QVERIFY(m.flags(m.index(1, 0)) & Qt::ItemIsEditable);
