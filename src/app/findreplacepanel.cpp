@@ -2,6 +2,7 @@
 
 #include "app/inputblocker.h"
 #include "app/mainwindow.h"
+#include "app/runstatus.h"
 #include "engine/jobrunner.h"
 #include "engine/resultsmodel.h"
 #include "keywords/keywordexchange.h"
@@ -13,7 +14,10 @@
 #include "office/officethread.h"
 #include "ui_mainwindow.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -25,6 +29,37 @@ namespace quarrow::app {
 namespace {
 constexpr int kFindPage = 0;
 constexpr int kReplacePage = 1;
+
+const QString kNoDocuments = QStringLiteral("文件列表是空的：请先添加要查找的文件。");
+const QString kNoFindKeywords = QStringLiteral("查找表格中没有关键字：请从第2行起输入要查找的文字。");
+const QString kNoReplaceKeywords = QStringLiteral("替换表格中没有关键字：请从第2行起在A列输入老字符串，B列输入新字符串。");
+const QString kStopAndExit = QStringLiteral("查找/替换正在进行。确定要停止并退出吗？\n（当前文件处理完后停止，已完成的结果保留。）");
+const QString kImported = QStringLiteral("已导入%1行关键字。");
+
+// The menu during a run: only "退出" stays usable (it asks first); the rest would
+// start work beside the run.
+class MenuDuringRun {
+public:
+    explicit MenuDuringRun(Ui::Form1& f)
+    {
+        for (QAction* a : {f.config, f.help, f.visit, f.lianxi, f.printconvert, f.about}) {
+            if (a->isEnabled()) {
+                a->setEnabled(false);
+                m_disabled.append(a);
+            }
+        }
+    }
+    ~MenuDuringRun()
+    {
+        for (QAction* a : std::as_const(m_disabled))
+            a->setEnabled(true);
+    }
+    MenuDuringRun(const MenuDuringRun&) = delete;
+    MenuDuringRun& operator=(const MenuDuringRun&) = delete;
+
+private:
+    QList<QAction*> m_disabled;
+};
 } // namespace
 
 FindReplacePanel::FindReplacePanel(MainWindow& window, engine::JobRunner& runner, office::Office& office,
@@ -35,10 +70,14 @@ FindReplacePanel::FindReplacePanel(MainWindow& window, engine::JobRunner& runner
     engine::ResultsModel* results = &window.resultsModel();
     connect(&m_runner, &engine::JobRunner::rowsCleared, results, &engine::ResultsModel::clearRows);
     connect(&m_runner, &engine::JobRunner::rowReady, results, &engine::ResultsModel::appendRow);
+    // The status line first: whoever watches the bar finds the text already matching it.
+    m_status = new RunStatus(window);
+    connect(&m_runner, &engine::JobRunner::progressChanged, m_status, &RunStatus::progress);
     connect(&m_runner, &engine::JobRunner::progressChanged, f.pbar1, [bar = f.pbar1](int value, int maximum) {
         bar->setMaximum(maximum);
         bar->setValue(value);
     });
+    connect(m_status, &RunStatus::stopClicked, this, &FindReplacePanel::stopRun);
 
     connect(f.Command13, &QPushButton::clicked, this, &FindReplacePanel::runJob);
     connect(f.Command15, &QPushButton::clicked, this, &FindReplacePanel::clearKeywords);
@@ -64,11 +103,16 @@ KeywordSheetModel* FindReplacePanel::modelOf(SheetKind kind) const
     return kind == SheetKind::Find ? f.sp1->sheetModel() : f.sp2->sheetModel();
 }
 
+bool FindReplacePanel::isRunning() const
+{
+    return m_runner.isRunning();
+}
+
 void FindReplacePanel::runJob()
 {
     if (m_runner.isRunning())
         return;
-    const Ui::Form1& f = m_window.form();
+    Ui::Form1& f = m_window.form();
     QStringList entries;
     entries.reserve(f.List2->count());
     for (int i = 0; i < f.List2->count(); ++i)
@@ -79,12 +123,77 @@ void FindReplacePanel::runJob()
     // document, so none is opened, let alone saved.
     const RunMode mode = kind ? runModeOf(*kind) : RunMode::None;
     const KeywordSheet keywords = kind && modelOf(*kind) ? modelOf(*kind)->sheet() : KeywordSheet{};
+    if (kind) {
+        // Opening every document to look for nothing (or, in a replace, to save it
+        // unchanged) is never what was meant.
+        if (entries.isEmpty()) {
+            m_window.dialogs().message(&m_window, kNoDocuments);
+            return;
+        }
+        if (!hasKeywordRows(keywords, mode)) {
+            m_window.dialogs().message(&m_window, *kind == SheetKind::Find ? kNoFindKeywords : kNoReplaceKeywords);
+            return;
+        }
+    }
 
     InputBlocker blocker;
+    blocker.allow(m_status->stopButton());
+    blocker.allow(m_window.menuBar());
+    blocker.allowClose(&m_window);
+    MenuDuringRun menu(f);
+    m_blocker = &blocker;
+    m_stopRequested = false;
+    m_exitAfterRun = false;
+    m_window.setExitGuard([this] { return askToStopAndExit(); });
+
     QEventLoop loop;
     connect(&m_runner, &engine::JobRunner::finished, &loop, &QEventLoop::quit);
+    const int workers = std::min<int>(m_runner.workerCount(), int(entries.size()));
+    if (mode != RunMode::None)
+        m_status->begin(entries, workers);
     if (m_runner.start(entries, mode, keywords))
         loop.exec();
+    if (mode != RunMode::None)
+        m_status->end(m_stopRequested);
+
+    m_window.setExitGuard({});
+    m_blocker = nullptr;
+    if (m_exitAfterRun)
+        m_window.quitProgram();
+}
+
+void FindReplacePanel::stopRun()
+{
+    if (!m_runner.isRunning() || m_stopRequested)
+        return;
+    m_stopRequested = true;
+    m_status->stopping();
+    m_runner.requestStop();
+}
+
+bool FindReplacePanel::askToStopAndExit()
+{
+    // One question at a time; once the user said yes the program ends with the run.
+    if (m_asking || m_exitAfterRun)
+        return false;
+    if (!m_runner.isRunning())
+        return true;
+    m_asking = true;
+    platform::Dialogs::Answer answer;
+    {
+        std::optional<InputBlocker::Pause> pause;
+        if (m_blocker)
+            pause.emplace(*m_blocker);
+        answer = m_window.dialogs().question(&m_window, kStopAndExit);
+    }
+    m_asking = false;
+    if (answer != platform::Dialogs::Answer::Yes)
+        return false;
+    if (!m_runner.isRunning())
+        return true; // it ended while the question was open
+    m_exitAfterRun = true;
+    stopRun();
+    return false;
 }
 
 void FindReplacePanel::clearKeywords()
@@ -93,7 +202,7 @@ void FindReplacePanel::clearKeywords()
     if (!kind)
         return;
     if (KeywordSheetModel* model = modelOf(*kind))
-        clearKeywordCells(*model, *kind);
+        clearKeywordCells(*model);
 }
 
 void FindReplacePanel::importKeywords()
@@ -106,13 +215,18 @@ void FindReplacePanel::importKeywords()
         [this, file, kind] { return readKeywordWorkbook(m_office, file, kind); },
         QEventLoop::ExcludeUserInputEvents);
     m_lastError = imported.error;
-    if (kind) {
-        if (KeywordSheetModel* model = modelOf(*kind))
-            model->applyWrites(imported.writes);
-    }
-    if (m_lastError)
+    if (m_lastError) {
+        // The grid stays as it was: a workbook read halfway is not what the user chose.
         m_window.dialogs().message(
             &m_window, QCoreApplication::translate("quarrow", "The keywords could not be imported: %1").arg(*m_lastError));
+        return;
+    }
+    if (!kind)
+        return;
+    if (KeywordSheetModel* model = modelOf(*kind)) {
+        replaceKeywordRows(*model, imported.writes);
+        m_window.dialogs().message(&m_window, kImported.arg(keywordRowCount(model->sheet())));
+    }
 }
 
 namespace {

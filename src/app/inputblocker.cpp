@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QWidget>
 
 namespace quarrow::app {
 
@@ -17,8 +18,31 @@ InputBlocker::~InputBlocker()
     qApp->removeEventFilter(this);
 }
 
+void InputBlocker::allow(QWidget* widget)
+{
+    m_allowed.append(widget);
+}
+
+void InputBlocker::allowClose(QWidget* window)
+{
+    m_closeable = window;
+}
+
+bool InputBlocker::isAllowed(QObject* watched) const
+{
+    if (!watched->isWidgetType())
+        return false;
+    const auto* widget = static_cast<const QWidget*>(watched);
+    for (const QPointer<QWidget>& allowed : m_allowed)
+        if (allowed && (allowed == widget || allowed->isAncestorOf(widget)))
+            return true;
+    return false;
+}
+
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_paused > 0)
+        return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -38,10 +62,11 @@ bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
-        return true;
+        return !isAllowed(watched);
     case QEvent::Close:
-        // Ending the program in the middle of a save could leave a document half written.
-        if (watched->isWidgetType()) {
+        // Ending the program in the middle of a save could leave a document half
+        // written: only the window that answers close requests itself gets them.
+        if (watched->isWidgetType() && watched != m_closeable) {
             event->ignore();
             return true;
         }

@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/inputblocker.h"
+#include "app/joblistactions.h"
 #include "app/printpanelwindow.h"
 #include "app/product.h"
 #include "engine/resultsmodel.h"
@@ -18,9 +19,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
@@ -41,32 +39,6 @@ const QString kHelpFile = QStringLiteral("软件使用说明.chm");
 
 constexpr int kSheetPositions = 301;
 constexpr int kJobListExtent = 1500;
-
-// The hourglass for as long as a blocking search runs, restored on every way out.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-// A folder search can take long (a whole disk): it runs on a worker thread while
-// the window goes on painting with the wait cursor and takes no input, as it
-// would if the search ran on the window's own thread.
-template <typename F>
-void searchKeepingThePaint(F&& work)
-{
-    WaitCursor wait;
-    InputBlocker blocker;
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(std::forward<F>(work)));
-    if (!watcher.isFinished())
-        loop.exec();
-    watcher.waitForFinished();
-}
 
 // The about text must show all its lines in its fixed box. "宋体" is seldom
 // installed here, and the face that stands in for it has a taller line: the margin
@@ -128,7 +100,12 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     connectControls();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The list's model reports its rows going while the controls are torn down; the
+    // count box may already be gone by then.
+    delete m_listActions;
+}
 
 // ---------------------------------------------------------------------------------
 // Building
@@ -197,10 +174,8 @@ void MainWindow::connectControls()
             [this] { runHandler(m_services.openPresets); });
     connect(f.about, &QAction::triggered, this, &MainWindow::showAbout);
     connect(f.exit, &QAction::triggered, this, [this] {
-        if (m_services.quit)
-            m_services.quit();
-        else
-            QCoreApplication::quit();
+        if (!m_exitGuard || m_exitGuard())
+            quitProgram();
     });
 
     connect(f.addfile, &QPushButton::clicked, this, &MainWindow::addFiles);
@@ -216,6 +191,9 @@ void MainWindow::connectControls()
     });
     connect(f.List2, &QListWidget::itemClicked, this, [this] { writeClickCount(); });
     connect(f.List2, &QListWidget::itemDoubleClicked, this, &MainWindow::openSelectedEntry);
+    m_listActions = new JobListActions(*f.List2, *f.Text6, this);
+    connect(m_listActions, &JobListActions::moveUpRequested, this, &MainWindow::moveSelectedUp);
+    connect(m_listActions, &JobListActions::moveDownRequested, this, &MainWindow::moveSelectedDown);
 
     connect(f.Command14, &QPushButton::clicked, this, &MainWindow::setupResultsList);
     connect(f.ListView1, &QAbstractItemView::doubleClicked, this,
@@ -349,7 +327,16 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Closing the window ends the program, whatever other window is open.
+    if (m_exitGuard && !m_exitGuard()) {
+        event->ignore();
+        return;
+    }
     event->accept();
+    quitProgram();
+}
+
+void MainWindow::quitProgram()
+{
     if (m_services.quit)
         m_services.quit();
     else
@@ -424,13 +411,12 @@ int MainWindow::selectedRow() const
 
 void MainWindow::writeClickCount()
 {
-    const qsizetype selected = m_ui->List2->selectionModel()->selectedIndexes().size();
-    m_ui->Text6->setText(joblist::clickCountText(selected));
+    m_listActions->writeCount();
 }
 
 void MainWindow::writeIntakeCount()
 {
-    m_ui->Text6->setText(joblist::countText(m_ui->List2->count()));
+    m_listActions->writeCount();
 }
 
 void MainWindow::replaceEntries(const QStringList& entries, int selectRow, bool raiseClick)

@@ -25,6 +25,7 @@ class ResultsModel;
 namespace quarrow::app {
 
 class AboutBox;
+class JobListActions;
 class MainWindow;
 class PrintPanelWindow;
 
@@ -101,6 +102,12 @@ public:
     void openResult(int row); // double-click on a row of ListView1
     void copySelectedResults(); // Ctrl+C on ListView1: selected rows as tab-separated text
 
+    // Asked before the program ends by closing the window or "退出": false keeps it
+    // running (the guard sees to the end itself, e.g. after a run has stopped).
+    void setExitGuard(std::function<bool()> guard) { m_exitGuard = std::move(guard); }
+    // Ends the program now ("退出" once the guard has agreed).
+    void quitProgram();
+
     // ---- menu
     void showAbout();
     AboutBox* aboutBox() const; // the open about box, or none
@@ -130,10 +137,12 @@ private:
     void listSheetsIfByName();
 
     MainWindowServices m_services;
+    std::function<bool()> m_exitGuard;
     std::unique_ptr<Ui::Form1> m_ui;
     engine::ResultsModel* m_results = nullptr;
     QPointer<AboutBox> m_about;
     PrintPanelWindow* m_printPanel = nullptr;
+    JobListActions* m_listActions = nullptr;
     bool m_quietSelection = false; // bulk list changes raise no click text
     bool m_placed = false;
     bool m_startedUp = false;

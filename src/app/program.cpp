@@ -2,6 +2,7 @@
 
 #include "app/findreplacepanel.h"
 #include "app/mainwindow.h"
+#include "app/printstart.h"
 #include "engine/jobrunner.h"
 #include "platform/folders.h"
 #include "platform/settingsstore.h"
@@ -51,6 +52,9 @@ Program::Program(ProgramServices services)
     m_printJob = std::make_unique<printjob::PrintJobButton>(
         root, m_services.office, *m_officeThread, *m_form3, m_stopFlag, m_services.dialogs,
         [this] { return m_pdfOutput->pdfFolder(); });
+    // The main window decides whether the job may start and shows itself again after it.
+    f.Command2->disconnect(m_printJob.get());
+    new PrintStart(*m_window, f.Command2, [this] { m_printJob->run(); });
     m_findReplace = std::make_unique<FindReplacePanel>(*m_window, *m_runner, m_services.office, *m_officeThread);
 
     // The handlers the start-up sequence raises; the panels connect the clicks themselves.

@@ -103,11 +103,19 @@ JobRunner::~JobRunner()
     m_thread.wait();
 }
 
+void JobRunner::requestStop()
+{
+    if (m_running)
+        m_worker->requestStop();
+}
+
 bool JobRunner::start(const QStringList& entries, RunMode mode, const KeywordSheet& keywords)
 {
     if (m_running)
         return false;
     m_running = true;
+    // The worker is idle: no run reads the flag while it is cleared.
+    m_worker->clearStop();
     Q_EMIT rowsCleared();
     JobRunnerWorker* worker = m_worker;
     const int workers = m_workerCount;

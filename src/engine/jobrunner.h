@@ -32,7 +32,7 @@ public:
     explicit JobRunner(std::vector<office::Office*> offices, QObject* parent = nullptr);
     // The first worker borrows office; each further one gets an office of moreOffices.
     JobRunner(office::Office& office, OfficeFactory moreOffices, QObject* parent = nullptr);
-    // Waits for a running job to end: a run cannot be interrupted.
+    // Waits for a running job to end.
     ~JobRunner() override;
 
     bool isRunning() const { return m_running; }
@@ -56,6 +56,11 @@ public:
     // before returning; progressChanged(), rowReady() and finished() follow from the event
     // loop. Returns false and does nothing while a run is going on.
     bool start(const QStringList& entries, RunMode mode, const KeywordSheet& keywords);
+
+    // The running run starts no further document: those being worked on are finished
+    // (a replace saves them whole), their rows delivered, and finished() follows.
+    // Nothing when no run is going on.
+    void requestStop();
 
 Q_SIGNALS:
     void rowsCleared();

@@ -25,6 +25,17 @@ public:
     void run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, int workers,
              const QString& backupFolder, const std::shared_ptr<index::IndexStore>& index);
     void releaseOffice() { m_pool.reset(); }
+    // From any thread; the pool lives as long as the worker, until releaseOffice().
+    void requestStop()
+    {
+        if (m_pool)
+            m_pool->requestStop();
+    }
+    void clearStop()
+    {
+        if (m_pool)
+            m_pool->clearStop();
+    }
     void setRecyclePolicy(const RecyclePolicy& policy)
     {
         if (m_pool)

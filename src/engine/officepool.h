@@ -85,6 +85,8 @@ public:
     // on is finished (saved whole) and its rows delivered; run() then returns.
     void requestStop() { m_stop = true; }
     bool stopRequested() const { return m_stop; }
+    // Before a run: a stop asked of an earlier run does not end the next one.
+    void clearStop() { m_stop = false; }
 
     // saveGuard is shared by the workers: it must be safe to call from several threads.
     void run(const QStringList& entries, RunMode mode, const KeywordSheet& keywords, ResultSink& sink,

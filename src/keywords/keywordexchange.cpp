@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace quarrow {
 
 namespace {
@@ -62,11 +64,20 @@ KeywordImport readKeywordWorkbook(office::Office& office, const QString& file, s
         // Read as it stands on disk, also while the user has it open elsewhere.
         office::Workbook& workbook = excel->open(file, office::ExcelOpen::CorruptLoad, office::OpenIntent::Read);
         office::Worksheet& sheet = workbook.worksheet(1);
-        const int n = sheet.usedRowCount();
+        int n = sheet.usedRowCount();
+        // The used range counts its rows from the first used one: with empty rows on top
+        // its count falls short of the last used row. A mark in an empty A1 makes the range
+        // start at row 1; it is never saved (the workbook is closed unsaved) and never read.
+        bool marked = false;
+        if (target && n > 0 && isEmpty(sheet.cell(1, 1))) {
+            sheet.setCell(1, 1, QStringLiteral("#"));
+            marked = true;
+            n = std::max(n, sheet.usedRowCount());
+        }
         if (target) {
             for (int k = 1; k <= n; ++k)
                 for (int c = 1; c <= keywordColumnCount(*target); ++c)
-                    writes.push_back({k + 1, c, sheet.cell(k, c)});
+                    writes.push_back({k + 1, c, marked && k == 1 && c == 1 ? CellValue{} : sheet.cell(k, c)});
         }
         workbook.close();
         result.writes = std::move(writes);
@@ -82,8 +93,8 @@ std::optional<QString> importKeywords(office::Office& office, const QString& cho
 {
     const std::optional<SheetKind> page = target ? std::optional<SheetKind>(kind) : std::nullopt;
     KeywordImport imported = readKeywordWorkbook(office, chosenFile, page);
-    if (target)
-        target->applyWrites(imported.writes);
+    if (target && !imported.error)
+        replaceKeywordRows(*target, imported.writes);
     return imported.error;
 }
 
@@ -98,7 +109,7 @@ std::optional<QString> exportKeywords(office::Office& office, const QString& zqr
         office::Worksheet& sheet = workbook.worksheet(1);
         sheet.clear();
         if (source) {
-            const int n = source->usedRowCount();
+            const int n = source->lastUsedRow();
             for (int r = 2; r <= n; ++r)
                 for (int c = 1; c <= keywordColumnCount(kind); ++c)
                     sheet.setCell(r - 1, c, source->cell(r, c));

@@ -60,7 +60,7 @@ std::optional<QString> importKeywords(office::Office& office, const QString& cho
                                       SheetKind kind);
 
 // Export: start Excel, hide it, open zqrepPath (CorruptLoad), empty its first worksheet,
-// copy sheet rows 2..usedRowCount to workbook rows 1..n-1 (A, and B for the table),
+// copy sheet rows 2..lastUsedRow to workbook rows 1..n-1 (A, and B for the table),
 // then show Excel. The workbook is neither saved nor closed: it belongs to the user.
 // source = null is the page "关于" (the emptied workbook is shown). On failure the
 // instance is quit (the workbook closed unsaved) and the reason returned.

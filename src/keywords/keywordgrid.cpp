@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -41,6 +42,12 @@ QFont keywordFont()
                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")});
     font.setPointSizeF(11);
     return font;
+}
+
+// Model rows from 0: row 0 is the sheet's header row.
+bool isKeywordRow(int modelRow)
+{
+    return modelRow >= KeywordSheetModel::kFirstKeywordRow - 1;
 }
 
 bool isTypedText(const QKeyEvent* event)
@@ -134,6 +141,25 @@ void KeywordGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void KeywordGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (m_fitted || m_columnsToFit <= 0 || !m_model)
+        return;
+    m_fitted = true;
+    // The room the cells get: the width without the frame, the row numbers and a
+    // vertical scroll bar (which the long block of rows always shows).
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int room = width() - 2 * frameWidth() - verticalHeader()->sizeHint().width() - scrollBar;
+    int total = 0;
+    for (int c = 0; c < m_columnsToFit; ++c)
+        total += columnWidth(c);
+    if (total <= room || total <= 0 || room <= 0)
+        return;
+    for (int c = 0; c < m_columnsToFit; ++c)
+        setColumnWidth(c, columnWidth(c) * room / total);
+}
+
 bool KeywordGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     const bool started = QTableView::edit(index, trigger, event);
@@ -221,7 +247,8 @@ void KeywordGrid::clearSelectedCells()
     if (selected.isEmpty() && currentIndex().isValid())
         selected << currentIndex();
     for (const QModelIndex& i : selected)
-        writes.push_back({i.row() + 1, i.column() + 1, CellValue{}});
+        if (isKeywordRow(i.row()))
+            writes.push_back({i.row() + 1, i.column() + 1, CellValue{}});
     m_model->applyWrites(writes);
 }
 
@@ -242,12 +269,15 @@ void KeywordGrid::paste()
         if (selected.isEmpty())
             selected << currentIndex();
         for (const QModelIndex& i : selected)
-            writes.push_back({i.row() + 1, i.column() + 1, value});
+            if (isKeywordRow(i.row()))
+                writes.push_back({i.row() + 1, i.column() + 1, value});
         m_model->applyWrites(writes);
         return;
     }
 
-    // A block lands with its top-left corner on the selection's top-left cell.
+    // A block lands with its top-left corner on the selection's top-left cell, the
+    // header row excepted: a block pasted there starts on the first keyword row.
+    top = std::max(top, KeywordSheetModel::kFirstKeywordRow - 1);
     int width = 0;
     for (int r = 0; r < int(block.size()); ++r) {
         const QStringList& row = block[r];

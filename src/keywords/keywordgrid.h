@@ -24,6 +24,11 @@ public:
     // True while a cell editor is open (its text not yet in the model).
     bool isEditing() const { return state() == EditingState; }
 
+    // The first `columns` columns are narrowed, in proportion, when the grid is first
+    // shown and they would not all fit into its width: every keyword column in view at
+    // once. The user may widen them afterwards.
+    void setColumnsToFit(int columns) { m_columnsToFit = columns; }
+
     // Grid geometry in pixels (12.75 pt rows, 54 pt columns at 96 dpi).
     static constexpr int kRowHeight = 17;
     static constexpr int kColumnWidth = 72;
@@ -36,6 +41,7 @@ public Q_SLOTS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -48,6 +54,8 @@ private:
 
     KeywordSheetModel* m_model = nullptr;
     KeywordGridDelegate* m_delegate = nullptr;
+    int m_columnsToFit = 0;
+    bool m_fitted = false;
 };
 
 } // namespace quarrow

@@ -62,10 +62,9 @@ std::vector<KeywordRow> readKeywordRows(const KeywordSheet& sheet, DocumentKind 
     if (mode == RunMode::None)
         return rows;
 
-    // The used range's row count, not the last row number: a sheet whose used range
-    // does not start at row 1 loses its last rows here, exactly as the grid's
-    // UsedRange.Rows.Count does.
-    const int n = sheet.usedRowCount();
+    // Up to the last used row, whatever row 1 holds: counting the used range's rows
+    // instead would drop the last keyword rows whenever the header is emptied.
+    const int n = sheet.lastUsedRow();
     for (int r = 2; r <= n; ++r) {
         const CellValue a = sheet.cell(r, 1);
         if (kind == DocumentKind::Excel) {
@@ -92,6 +91,14 @@ std::vector<KeywordRow> readKeywordRows(const KeywordSheet& sheet, DocumentKind 
         }
     }
     return rows;
+}
+
+bool hasKeywordRows(const KeywordSheet& sheet, RunMode mode)
+{
+    for (DocumentKind kind : {DocumentKind::Excel, DocumentKind::Word, DocumentKind::PowerPoint})
+        if (!readKeywordRows(sheet, kind, mode).empty())
+            return true;
+    return false;
 }
 
 } // namespace quarrow

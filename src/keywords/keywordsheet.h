@@ -39,8 +39,11 @@ struct KeywordRow {
     CellValue replacement; // Replace mode only
 };
 
-// The reading rule: rows 2..usedRowCount, skip rules and the replacement adjustment
+// The reading rule: rows 2..lastUsedRow (whatever row 1 holds), skip rules and the replacement adjustment
 // per document kind and mode. RunMode::None yields nothing.
 std::vector<KeywordRow> readKeywordRows(const KeywordSheet& sheet, DocumentKind kind, RunMode mode);
+
+// True when some document kind would read at least one keyword row in this mode.
+bool hasKeywordRows(const KeywordSheet& sheet, RunMode mode);
 
 } // namespace quarrow

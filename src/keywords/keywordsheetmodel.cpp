@@ -1,5 +1,7 @@
 #include "keywords/keywordsheetmodel.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QLocale>
 
 #include <algorithm>
@@ -7,6 +9,11 @@
 #include <limits>
 
 namespace quarrow {
+
+namespace {
+const QString kNumberToolTip = QStringLiteral("数字");
+const QString kHeaderToolTip = QStringLiteral("标题行（不作为关键字）");
+} // namespace
 
 KeywordSheetModel::KeywordSheetModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -91,19 +98,17 @@ CellValue KeywordSheetModel::parseInput(const QString& text)
     if (text.isEmpty())
         return {};
     // A leading apostrophe makes the rest a text, as in spreadsheets: "'00123" is
-    // the text 00123 (not the number 123, which a replace would look for inside
-    // "99123"). The apostrophe is not part of the text.
+    // the text 00123. The apostrophe is not part of the text.
     if (text.front() == u'\'')
         return text.mid(1);
-    // Blanks around the text matter to a keyword (" " is the cleared value), and
-    // QLocale would silently drop them: such a text stays text.
-    if (text.front().isSpace() || text.back().isSpace())
-        return text;
+    // Only a text the number gives back exactly becomes that number: "00123", "1.50",
+    // "1e3", "+86" or "1,000" as numbers would make a run look for, and replace,
+    // something else than what the user sees (00123 as a number is found inside 99123).
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     const double d = c.toDouble(text, &ok);
-    if (ok && std::isfinite(d))
+    if (ok && std::isfinite(d) && cellText(d) == text)
         return d;
     return text;
 }
@@ -134,11 +139,19 @@ QVariant KeywordSheetModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     const CellValue v = m_sheet.cell(index.row() + 1, index.column() + 1);
+    const bool number = std::holds_alternative<double>(v);
     if (role == Qt::TextAlignmentRole) {
         // Numbers to the right, texts to the left, as a spreadsheet shows them.
-        const Qt::Alignment h = std::holds_alternative<double>(v) ? Qt::AlignRight : Qt::AlignLeft;
+        const Qt::Alignment h = number ? Qt::AlignRight : Qt::AlignLeft;
         return QVariant::fromValue(h | Qt::AlignVCenter);
     }
+    if (role == Qt::ToolTipRole && number)
+        return kNumberToolTip;
+    if (role == Qt::ToolTipRole && index.row() == 0)
+        return kHeaderToolTip;
+    // The header row looks like one, so nobody takes it for a keyword row.
+    if (role == Qt::BackgroundRole && index.row() == 0)
+        return QBrush(QColor(0xEE, 0xEE, 0xEE));
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     if (isEmpty(v))
@@ -159,7 +172,7 @@ QString KeywordSheetModel::editText(const CellValue& value)
 
 bool KeywordSheetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole)
+    if (!index.isValid() || role != Qt::EditRole || index.row() < kFirstKeywordRow - 1)
         return false;
     CellValue v;
     switch (value.typeId()) {
@@ -191,6 +204,9 @@ Qt::ItemFlags KeywordSheetModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    // The header row is shown, not typed over: what stands there is never read.
+    if (index.row() < kFirstKeywordRow - 1)
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
 }
 

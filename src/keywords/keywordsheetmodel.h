@@ -15,6 +15,8 @@ class KeywordSheetModel : public QAbstractTableModel {
 public:
     static constexpr int kMinimumRows = 1000;
     static constexpr int kMinimumColumns = 26;
+    // Row 1 is the header: shown, never edited through the grid, never read as a keyword.
+    static constexpr int kFirstKeywordRow = 2;
 
     explicit KeywordSheetModel(QObject* parent = nullptr);
     explicit KeywordSheetModel(const KeywordSheet& sheet, QObject* parent = nullptr);
@@ -32,9 +34,10 @@ public:
     void ensureRows(int rows);
     void ensureColumns(int columns);
 
-    // Typed text to cell value: a number in C notation ("12.5", "-3", "1e3") becomes
-    // that number, an empty text empties the cell, a leading apostrophe makes the
-    // rest a text ("'00123" is the text 00123), anything else stays text as typed.
+    // Typed text to cell value: a number becomes that number only when its own text
+    // form is exactly what was typed ("12.5", "-3"; not "00123", "1.50", "1e3",
+    // "+86", " 7"), an empty text empties the cell, a leading apostrophe makes the
+    // rest a text ("'12" is the text 12), anything else stays text as typed.
     static CellValue parseInput(const QString& text);
     // What the cell editor starts with: the shown text, with an apostrophe in front
     // of a text that parseInput would otherwise read as something else.

@@ -30,15 +30,44 @@ void applyColumnWidths(KeywordGrid& grid, SheetKind kind)
         grid.setColumnWidth(0, pointsToPixels(130.5));
         grid.setColumnWidth(1, pointsToPixels(174.0));
     }
+    grid.setColumnsToFit(keywordColumnCount(kind));
 }
 
-void clearKeywordCells(KeywordSheetModel& model, SheetKind kind)
+void clearKeywordCells(KeywordSheetModel& model)
 {
-    std::vector<CellWrite> writes;
-    for (int r = kFirstClearedRow; r < kFirstClearedRow + kClearedRowCount; ++r)
-        for (int c = 1; c <= keywordColumnCount(kind); ++c)
-            writes.push_back({r, c, CellValue{}});
+    // Every cell below the header, wherever it lies: a cleared grid holds no keyword,
+    // and nothing that is no longer seen stays behind to be read.
+    const KeywordSheet& sheet = model.sheet();
+    CellWrites writes;
+    for (int r = KeywordSheetModel::kFirstKeywordRow; r <= sheet.lastUsedRow(); ++r)
+        for (int c = 1; c <= sheet.lastUsedColumn(); ++c)
+            if (!isEmpty(sheet.cell(r, c)))
+                writes.push_back({r, c, CellValue{}});
     model.applyWrites(writes);
+}
+
+void replaceKeywordRows(KeywordSheetModel& model, const CellWrites& writes)
+{
+    KeywordSheet sheet = model.sheet();
+    for (int r = KeywordSheetModel::kFirstKeywordRow; r <= sheet.lastUsedRow(); ++r)
+        for (int c = 1; c <= sheet.lastUsedColumn(); ++c)
+            sheet.clearCell(r, c);
+    for (const CellWrite& w : writes)
+        if (w.row >= KeywordSheetModel::kFirstKeywordRow)
+            sheet.setCell(w.row, w.column, w.value);
+    model.setSheet(sheet);
+}
+
+int keywordRowCount(const KeywordSheet& sheet)
+{
+    int rows = 0;
+    for (int r = KeywordSheetModel::kFirstKeywordRow; r <= sheet.lastUsedRow(); ++r)
+        for (int c = 1; c <= sheet.lastUsedColumn(); ++c)
+            if (!isEmpty(sheet.cell(r, c))) {
+                ++rows;
+                break;
+            }
+    return rows;
 }
 
 } // namespace quarrow

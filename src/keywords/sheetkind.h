@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keywords/cellwrite.h"
 #include "keywords/keywordsheet.h"
 
 namespace quarrow {
@@ -23,13 +24,16 @@ KeywordSheet initialSheet(SheetKind kind);
 // Column widths of the sheet's header columns (the rest keep the grid's default).
 void applyColumnWidths(KeywordGrid& grid, SheetKind kind);
 
-// "清空": empties the keyword columns of sheet rows 2–21. Nothing is written into the
-// cleared cells, so a cleared sheet holds no keyword at all (a blank would be one: every
-// Word and PowerPoint document would be searched for it). The header captions stay, so
-// the used range keeps starting at row 1; rows from 22 on keep their content.
-void clearKeywordCells(KeywordSheetModel& model, SheetKind kind);
+// "清空": empties every cell below the header row, so that the sheet holds no keyword
+// at all (a blank left behind would be one: every Word and PowerPoint document would be
+// searched for it). The header captions stay.
+void clearKeywordCells(KeywordSheetModel& model);
 
-inline constexpr int kFirstClearedRow = 2;
-inline constexpr int kClearedRowCount = 20;
+// "导入": the rows below the header become exactly those of `writes` (rows from 2);
+// nothing that stood there before survives. The header row stays as it is.
+void replaceKeywordRows(KeywordSheetModel& model, const CellWrites& writes);
+
+// Rows below the header that hold at least one non-empty cell.
+int keywordRowCount(const KeywordSheet& sheet);
 
 } // namespace quarrow

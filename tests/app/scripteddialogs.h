@@ -12,6 +12,8 @@ public:
     QStringList folderAnswers;       // one entry per existingDirectory call; "" = cancel
     QStringList filtersAsked;
     QStringList messages;
+    QList<Answer> answers;           // one per question; none left = No
+    QStringList questions;
     int folderCalls = 0;
 
     QStringList openFiles(QWidget*, const QString& filter) override
@@ -28,6 +30,7 @@ public:
     Answer question(QWidget*, const QString& text) override
     {
         messages.append(text);
-        return Answer::No;
+        questions.append(text);
+        return answers.isEmpty() ? Answer::No : answers.takeFirst();
     }
 };

@@ -4,6 +4,7 @@
 #include "app/aboutbox.h"
 #include "app/joblistwidget.h"
 #include "app/mainwindow.h"
+#include "app/runstatus.h"
 #include "engine/resultsmodel.h"
 #include "paths/filepath.h"
 #include "quarrow_version.h"
@@ -20,7 +21,9 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -155,6 +158,9 @@ private Q_SLOTS:
     void menuLinksAndQuit();
     void moveUpDownAndClear();
     void moveButtonsReachableByKeyboard();
+    void jobListKeysAndContextMenu();
+    void exitGuardDecidesCloseAndExit();
+    void runStatusTellsDoneCurrentAndTimeLeft();
     void severalSelectedEntries();
     void addFilesAppendsSelectsFiltersAndResetsResults();
     void addFolderCancelAndSearch();
@@ -464,12 +470,12 @@ void TestMainWindow::moveUpDownAndClear()
     QCOMPARE(f.entries(), five);
 
     f.list()->setCurrentRow(3, QItemSelectionModel::ClearAndSelect);
-    QCOMPARE(f.count(), QStringLiteral("共选择-1-文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了5个文件，选中1个"));
     f.get<QLineEdit>("Text6")->setText(QString());
     f.click("Command8");
     QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/b.xls", "/d/d.xls", "/d/c.xls", "/d/e.xls"}));
     QCOMPARE(f.selected(), 2);
-    QCOMPARE(f.count(), QStringLiteral("共选择-1-文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了5个文件，选中1个"));
     f.click("Command9");
     f.click("Command9");
     QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/b.xls", "/d/c.xls", "/d/e.xls", "/d/d.xls"}));
@@ -486,12 +492,12 @@ void TestMainWindow::moveUpDownAndClear()
     f.click("Command9");
     QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/b.xls", "/d/c.xls", "/d/e.xls", "/d/d.xls"}));
 
-    // "清空" leaves the count text and the hidden hint as they are.
+    // "清空" leaves the hidden hint as it is; the count box follows the list.
     f.addFiles({});
-    QCOMPARE(f.count(), QStringLiteral("共选择了5个文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了5个文件，选中1个"));
     f.click("clear");
     QCOMPARE(f.list()->count(), 0);
-    QCOMPARE(f.count(), QStringLiteral("共选择了5个文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了0个文件"));
     QVERIFY(f.get<QLineEdit>("Text7")->isHidden());
 }
 
@@ -516,12 +522,12 @@ void TestMainWindow::severalSelectedEntries()
     f.list()->setFocus();
     QTest::keyClick(f.list(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(selectedRows(), (QList<int>{0, 1, 2, 3, 4}));
-    QCOMPARE(f.count(), QStringLiteral("共选择-5-文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了5个文件，选中5个"));
 
     clickEntry(1, Qt::NoModifier);
     clickEntry(3, Qt::ControlModifier);
     QCOMPARE(selectedRows(), (QList<int>{1, 3}));
-    QCOMPARE(f.count(), QStringLiteral("共选择-2-文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了5个文件，选中2个"));
     clickEntry(0, Qt::ShiftModifier);
     QCOMPARE(selectedRows(), (QList<int>{0, 1, 2, 3}));
     clickEntry(4, Qt::NoModifier);
@@ -536,7 +542,7 @@ void TestMainWindow::severalSelectedEntries()
     f.click("Command9");
     QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/c.xls", "/d/b.xls", "/d/d.xls", "/d/e.xls"}));
     QCOMPARE(selectedRows(), (QList<int>{2, 4}));
-    QCOMPARE(f.count(), QStringLiteral("共选择-2-文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了5个文件，选中2个"));
 }
 
 void TestMainWindow::moveButtonsReachableByKeyboard()
@@ -563,6 +569,121 @@ void TestMainWindow::moveButtonsReachableByKeyboard()
     QCOMPARE(QApplication::focusWidget(), f.get<QPushButton>("Command11"));
 }
 
+// 上移 / 下移 / 删除 without the buttons that lie under the list: its context menu and
+// keys while it has the focus; the count box follows every change.
+void TestMainWindow::jobListKeysAndContextMenu()
+{
+    Fixture f;
+    f.addFiles({"/d/a.xls", "/d/b.xls", "/d/c.xls", "/d/d.xls", "/d/e.xls"});
+    f.showActive();
+    QListWidget* list = f.list();
+    QCOMPARE(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QStringList menu;
+    for (QAction* a : list->actions())
+        menu << a->text() + QLatin1Char('=') + a->shortcut().toString(QKeySequence::PortableText);
+    QCOMPARE(menu, (QStringList{"上移=Ctrl+Up", "下移=Ctrl+Down", "删除=Del"}));
+
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    list->setCurrentRow(2, QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/c.xls", "/d/b.xls", "/d/d.xls", "/d/e.xls"}));
+    QCOMPARE(f.selected(), 1);
+    QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/b.xls", "/d/d.xls", "/d/c.xls", "/d/e.xls"}));
+    QCOMPARE(f.selected(), 3);
+
+    // Delete removes the selected entries; the next one takes the selection.
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/b.xls", "/d/d.xls", "/d/e.xls"}));
+    QCOMPARE(f.selected(), 3);
+    QCOMPARE(f.count(), QStringLiteral("共选择了4个文件，选中1个"));
+    list->item(0)->setSelected(true);
+    list->findChild<QAction*>(QStringLiteral("removeEntries"))->trigger();
+    QCOMPARE(f.entries(), (QStringList{"/d/b.xls", "/d/d.xls"}));
+    QCOMPARE(f.count(), QStringLiteral("共选择了2个文件，选中1个"));
+    list->clearSelection();
+    QTest::keyClick(list, Qt::Key_Delete); // nothing selected: nothing removed
+    QCOMPARE(f.entries().size(), 2);
+    QCOMPARE(f.count(), QStringLiteral("共选择了2个文件"));
+
+    // Delete in a keyword grid stays the grid's.
+    list->selectAll();
+    QWidget* grid = f.get<QWidget>("sp1");
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(f.entries().size(), 2);
+    f.click("clear");
+    QCOMPARE(f.count(), QStringLiteral("共选择了0个文件"));
+}
+
+// The window's close box and "退出" end the program only when the guard agrees.
+void TestMainWindow::exitGuardDecidesCloseAndExit()
+{
+    Fixture f;
+    f.showActive();
+    int asked = 0;
+    bool agree = false;
+    f.window->setExitGuard([&] {
+        ++asked;
+        return agree;
+    });
+    QVERIFY(!f.window->close());
+    f.window->findChild<QAction*>(QStringLiteral("exit"))->trigger();
+    QCOMPARE(asked, 2);
+    QCOMPARE(f.quits, 0);
+    QVERIFY(f.window->isVisible());
+    agree = true;
+    f.window->findChild<QAction*>(QStringLiteral("exit"))->trigger();
+    QCOMPARE(f.quits, 1);
+    f.window->setExitGuard({});
+    QVERIFY(f.window->close());
+    QCOMPARE(f.quits, 2);
+}
+
+// The status line of a find/replace run, for a run of one document at a time (each
+// entry reported as it starts) and of several at once (finished entries counted).
+void TestMainWindow::runStatusTellsDoneCurrentAndTimeLeft()
+{
+    QCOMPARE(quarrow::app::RunStatus::progressText(0, 50, 0), QStringLiteral("0/50"));
+    QCOMPARE(quarrow::app::RunStatus::progressText(10, 50, 20000), QStringLiteral("10/50  剩余约1分20秒"));
+    QCOMPARE(quarrow::app::RunStatus::progressText(50, 50, 9000), QStringLiteral("50/50"));
+
+    QMainWindow window;
+    quarrow::app::RunStatus status(window);
+    QLabel* label = window.findChild<QLabel*>(QStringLiteral("runStatus"));
+    QPushButton* stop = window.findChild<QPushButton*>(QStringLiteral("stopRun"));
+    QVERIFY(label && stop);
+    QCOMPARE(stop->text(), QStringLiteral("停止"));
+    QVERIFY(!stop->isEnabled());
+
+    const QStringList entries{"/d/a.docx", "/d/b.docx", "/d/c.docx"};
+    status.begin(entries, 1);
+    QVERIFY(stop->isEnabled());
+    status.progress(2, 3);
+    QVERIFY2(label->text().startsWith(QStringLiteral("已完成 1/3  剩余约")), qPrintable(label->text()));
+    QVERIFY2(label->text().endsWith(QStringLiteral("当前：/d/b.docx")), qPrintable(label->text()));
+    QSignalSpy clicked(&status, &quarrow::app::RunStatus::stopClicked);
+    stop->click();
+    QCOMPARE(clicked.size(), 1);
+    status.stopping();
+    QVERIFY(!stop->isEnabled());
+    status.end(true);
+    QCOMPARE(label->text(), QStringLiteral("已停止：完成 2/3 个文件"));
+
+    status.begin(entries, 3);
+    status.progress(0, 3);
+    QCOMPARE(label->text(), QStringLiteral("已完成 0/3  同时处理3个文件"));
+    status.progress(1, 3);
+    QVERIFY2(label->text().contains(QStringLiteral("同时处理2个文件")), qPrintable(label->text()));
+    status.progress(3, 3);
+    status.end(false);
+    QCOMPARE(label->text(), QStringLiteral("已完成 3/3 个文件"));
+    QVERIFY(!stop->isEnabled());
+}
+
 void TestMainWindow::addFilesAppendsSelectsFiltersAndResetsResults()
 {
     Fixture f;
@@ -574,9 +695,9 @@ void TestMainWindow::addFilesAppendsSelectsFiltersAndResetsResults()
     f.addFiles({"/d/a.xls", "/d/b.pdf", "/d/c.docx"});
     QCOMPARE(f.dialogs.filtersAsked,
              QStringList{QStringLiteral("（*.xls;*.doc;*.ppt;*.xlsx;*.docx;*.pptx)|*.xls;*.doc;*.ppt;*.xlsx;*.docx;*.pptx")});
-    // Counted before the filter removed the PDF; the last entry stays selected.
+    // Counted after the filter removed the PDF; the last entry stays selected.
     QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/c.docx"}));
-    QCOMPARE(f.count(), QStringLiteral("共选择了3个文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了2个文件，选中1个"));
     QCOMPARE(f.selected(), 1);
     QVERIFY(f.get<QLineEdit>("Text7")->isHidden());
     QCOMPARE(results.rowCount(), 0);
@@ -589,7 +710,7 @@ void TestMainWindow::addFilesAppendsSelectsFiltersAndResetsResults()
     f.get<QCheckBox>("Check1")->setChecked(true);
     f.addFiles({"/d/a.xls", "/d/x.pdf"});
     QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/c.docx"}));
-    QCOMPARE(f.count(), QStringLiteral("共选择了3个文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了2个文件"));
     QCOMPARE(f.selected(), -1);
     QCOMPARE(f.calls.count(QStringLiteral("listSheets")), 1);
 
@@ -599,7 +720,7 @@ void TestMainWindow::addFilesAppendsSelectsFiltersAndResetsResults()
     f.addFiles({});
     QCOMPARE(f.entries().size(), 2);
     QCOMPARE(f.selected(), 1);
-    QCOMPARE(f.count(), QStringLiteral("共选择了2个文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了2个文件，选中1个"));
     QCOMPARE(results.rowCount(), 0);
 }
 
@@ -625,7 +746,7 @@ void TestMainWindow::addFolderCancelAndSearch()
     f.click("addfolder");
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.entries(), (QStringList{"/d/first.xls", a + "/x.xls", a + "/B/z.xls", a + "/y.doc", a + "/B/w.ppt"}));
-    QCOMPARE(f.count(), QStringLiteral("共选择了5个文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了5个文件，选中1个"));
     QCOMPARE(f.selected(), 0);           // selection as before
     QCOMPARE(results.rowCount(), 1);     // results list as before
     const QString stats = f.get<QPlainTextEdit>("Text1")->toPlainText();
@@ -656,16 +777,16 @@ void TestMainWindow::dropFolderExpandsWithoutDuplicates()
     QCOMPARE(dropOnto(f.list(), fileData({docs}), Qt::MoveAction), Qt::CopyAction);
     QCOMPARE(f.entries(), (QStringList{docs + "/a.xls", docs + "/sub/b.docx"}));
     QCOMPARE(f.selected(), 0);
-    QCOMPARE(f.count(), QStringLiteral("共选择了2个文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了2个文件，选中1个"));
     QVERIFY(f.get<QLineEdit>("Text7")->isHidden());
     QVERIFY(QFileInfo::exists(docs + QStringLiteral("/a.xls")));
 
     // Dropping the folder again with a PDF: known documents stay once, at their places;
-    // the folder (no longer at position 0) and the PDF are counted, then filtered out.
+    // the folder (no longer at position 0) and the PDF are filtered out, and not counted.
     touch(docs + QStringLiteral("/c.pdf"));
     dropOnto(f.list(), fileData({docs, docs + "/c.pdf"}));
     QCOMPARE(f.entries(), (QStringList{docs + "/a.xls", docs + "/sub/b.docx"}));
-    QCOMPARE(f.count(), QStringLiteral("共选择了4个文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了2个文件，选中1个"));
 }
 
 void TestMainWindow::dropOfTextAppendsNothingButRunsTheRest()
@@ -677,7 +798,7 @@ void TestMainWindow::dropOfTextAppendsNothingButRunsTheRest()
     QCOMPARE(dropOnto(f.list(), text), Qt::CopyAction);
     // Duplicate pass (case-sensitive), count and filter still ran.
     QCOMPARE(f.entries(), (QStringList{"/d/a.xls", "/d/b.doc", "/d/A.xls"}));
-    QCOMPARE(f.count(), QStringLiteral("共选择了3个文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了3个文件，选中1个"));
     QCOMPARE(f.selected(), 0);
 
     // Data without files or text is not taken at all.
@@ -701,7 +822,7 @@ void TestMainWindow::command11ExpandsFolderEntries()
     f.click("Command11");
     QCOMPARE(f.entries(), (QStringList{folder, folder + "/a.xls", folder + "/b.doc"}));
     QCOMPARE(f.selected(), 0);
-    QCOMPARE(f.count(), QStringLiteral("共选择了3个文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了3个文件，选中1个"));
     // Again: everything is found a second time and removed as a duplicate.
     f.click("Command11");
     QCOMPARE(f.entries().size(), 3);
@@ -722,7 +843,7 @@ void TestMainWindow::doubleClickOpensSelectedEntry()
     QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(f.opened, QStringList{"/d/a.xls"});
-    QCOMPARE(f.count(), QStringLiteral("共选择-1-文件"));
+    QCOMPARE(f.count(), QStringLiteral("共选择了2个文件，选中1个"));
 }
 
 // Names from Windows archives (GBK, Latin-1) and a name with a newline: dropped as

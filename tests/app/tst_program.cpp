@@ -9,6 +9,7 @@
 #include "engine/resultsmodel.h"
 #include "keywords/keywordgrid.h"
 #include "keywords/keywordsheetmodel.h"
+#include "keywords/sheetkind.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 #include "scripteddialogs.h"
@@ -175,18 +176,20 @@ private Q_SLOTS:
         KeywordSheetModel* find = f.sp1->sheetModel();
         KeywordSheetModel* replace = f.sp2->sheetModel();
         find->setCell(2, 1, QStringLiteral("a"));
-        find->setCell(22, 1, QStringLiteral("kept"));
+        find->setCell(22, 1, QStringLiteral("far below"));
         replace->setCell(2, 2, QStringLiteral("b"));
 
         f.SSTab1->setCurrentIndex(2);
         QTest::mouseClick(f.Command15, Qt::LeftButton);
         QCOMPARE(find->cell(2, 1), CellValue(QStringLiteral("a")));
+        QCOMPARE(find->cell(22, 1), CellValue(QStringLiteral("far below")));
 
         f.SSTab1->setCurrentIndex(0);
         QTest::mouseClick(f.Command15, Qt::LeftButton);
         QCOMPARE(find->cell(1, 1), CellValue(QStringLiteral("查找字符串")));
         QCOMPARE(find->cell(2, 1), CellValue());
-        QCOMPARE(find->cell(22, 1), CellValue(QStringLiteral("kept")));
+        QCOMPARE(find->cell(22, 1), CellValue()); // every row below the header, not 20
+        QCOMPARE(find->sheet(), initialSheet(SheetKind::Find));
         QCOMPARE(replace->cell(2, 2), CellValue(QStringLiteral("b")));
     }
 
@@ -249,7 +252,7 @@ private Q_SLOTS:
         clickEntry(0, Qt::NoModifier);
         clickEntry(1, Qt::ControlModifier);
         clickEntry(3, Qt::ControlModifier);
-        QCOMPARE(f.Text6->text(), QStringLiteral("共选择-3-文件"));
+        QCOMPARE(f.Text6->text(), QStringLiteral("共选择了4个文件，选中3个"));
 
         QAction* entry = window.findChild<QAction*>(QStringLiteral("printconvert"));
         QVERIFY(entry && entry->isVisible());

@@ -268,13 +268,15 @@ void TestKeywordExchange::importThreeRowsIntoTenRows()
 
     QCOMPARE(world.frame(), (QStringList{"startExcel", "setVisible(false)", "open(keywords.xlsx,CorruptLoad)",
                                          "worksheet(1)", "usedRowCount", "close", "quit"}));
-    QCOMPARE(world.entries("cell("), (QStringList{"cell(1,1)", "cell(2,1)", "cell(3,1)"}));
-    QCOMPARE(model.cell(1, 1), CellValue(QStringLiteral("查找字符串")));
-    QCOMPARE(model.cell(2, 1), CellValue(QStringLiteral("Header")));
-    QCOMPARE(model.cell(4, 1), CellValue(QStringLiteral("c")));
-    QVERIFY(isEmpty(model.cell(3, 2)));
-    for (int r = 5; r <= 11; ++r)
-        QCOMPARE(model.cell(r, 1), CellValue(QStringLiteral("old%1").arg(r)));
+    // A1 is looked at first: it holds something, so the used range starts at row 1.
+    QCOMPARE(world.entries("cell("), (QStringList{"cell(1,1)", "cell(1,1)", "cell(2,1)", "cell(3,1)"}));
+    QVERIFY(world.entries("setCell(").isEmpty());
+    // The three rows replace the ten: nothing of the old ones is left.
+    KeywordSheet expected = initialSheet(SheetKind::Find);
+    expected.setCell(2, 1, QStringLiteral("Header"));
+    expected.setCell(3, 1, QStringLiteral("b"));
+    expected.setCell(4, 1, QStringLiteral("c"));
+    QCOMPARE(model.sheet(), expected);
     QVERIFY(world.lastOpenedClosed);
     QVERIFY(!world.lastOpenedSaved);
 }
@@ -282,8 +284,10 @@ void TestKeywordExchange::importThreeRowsIntoTenRows()
 void TestKeywordExchange::importUsedRangeStartingAtRow3()
 {
     FakeWorld world;
-    // Rows 3..10 used: the used range has 8 rows, so workbook rows 1..8 are copied
-    // (1–2 as empty cells) and rows 9–10 are lost. B travels even where A is empty.
+    // Rows 3..10 used: the used range counts 8 rows, yet every row up to 10 is
+    // imported (rows 1–2 as empty cells). A mark in the empty A1 makes the range start at
+    // row 1; it is never read back (the workbook is closed unsaved). B travels even where
+    // A is empty.
     KeywordSheet book;
     for (int r = 3; r <= 10; ++r) {
         if (r != 5)
@@ -301,20 +305,19 @@ void TestKeywordExchange::importUsedRangeStartingAtRow3()
     KeywordSheetModel model(table);
     QCOMPARE(importKeywords(office, kImport, &model, SheetKind::Replace), std::nullopt);
 
-    QCOMPARE(world.entries("cell(").size(), 16);
-    QCOMPARE(world.entries("cell(").mid(0, 4), (QStringList{"cell(1,1)", "cell(1,2)", "cell(2,1)", "cell(2,2)"}));
-    for (int r = 2; r <= 3; ++r) {
-        QVERIFY(isEmpty(model.cell(r, 1)));
-        QVERIFY(isEmpty(model.cell(r, 2)));
+    QCOMPARE(world.entries("usedRowCount").size(), 2);
+    QCOMPARE(world.entries("setCell("), QStringList{"setCell(1,1,T'#')"});
+    QCOMPARE(world.entries("cell(").size(), 20); // A1 once, then every cell but A1 of rows 1..10
+    QVERIFY(world.lastOpenedClosed);
+    QVERIFY(!world.lastOpenedSaved);
+
+    KeywordSheet expected = initialSheet(SheetKind::Replace);
+    for (int r = 3; r <= 10; ++r) {
+        if (r != 5)
+            expected.setCell(r + 1, 1, QStringLiteral("a%1").arg(r));
+        expected.setCell(r + 1, 2, r == 4 ? CellValue(7.0) : CellValue(QStringLiteral("b%1").arg(r)));
     }
-    QCOMPARE(model.cell(4, 1), CellValue(QStringLiteral("a3")));
-    QCOMPARE(model.cell(5, 2), CellValue(7.0));
-    QVERIFY(isEmpty(model.cell(6, 1)));
-    QCOMPARE(model.cell(6, 2), CellValue(QStringLiteral("b5")));
-    QCOMPARE(model.cell(9, 1), CellValue(QStringLiteral("a8")));
-    for (int r = 10; r <= 12; ++r)
-        QCOMPARE(model.cell(r, 1), CellValue(QStringLiteral("old%1").arg(r)));
-    QCOMPARE(model.cell(1, 2), CellValue(QStringLiteral("新字符串")));
+    QCOMPARE(model.sheet(), expected);
 }
 
 void TestKeywordExchange::importOnAboutPageOnlyOpensAndCloses()

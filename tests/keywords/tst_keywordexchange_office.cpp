@@ -143,7 +143,8 @@ void TestKeywordExchangeOffice::importRealWorkbook()
         importKeywords(*m_office, chosenImportFile({path}), &model, SheetKind::Replace);
     QVERIFY2(!error, qPrintable(error.value_or(QString())));
 
-    // Used rows 3..10 are 8 rows: workbook rows 1..8 land on sheet rows 2..9.
+    // Used rows 3..10, the first two rows empty: every workbook row 1..10 lands on sheet
+    // rows 2..11, also the last two beyond the used range's row count (8).
     QVERIFY(isEmpty(model.cell(2, 1)));
     QVERIFY(isEmpty(model.cell(3, 2)));
     QCOMPARE(model.cell(4, 1), CellValue(QStringLiteral("alpha")));
@@ -155,14 +156,15 @@ void TestKeywordExchangeOffice::importRealWorkbook()
     QCOMPARE(model.cell(6, 2), CellValue(QStringLiteral("B only")));
     QCOMPARE(model.cell(7, 1), CellValue(QStringLiteral(" ")));
     QCOMPARE(model.cell(7, 2), CellValue(3.0));
-    // Workbook rows 7–8 are empty and empty their sheet rows; rows 9–10 ("ninth",
-    // "tenth") lie beyond the used range's row count and are not imported.
     for (int r = 8; r <= 9; ++r) {
         QVERIFY(isEmpty(model.cell(r, 1)));
         QVERIFY(isEmpty(model.cell(r, 2)));
     }
-    QCOMPARE(model.cell(10, 1), CellValue(QStringLiteral("old10")));
-    QCOMPARE(model.cell(12, 2), CellValue(QStringLiteral("new12")));
+    QCOMPARE(model.cell(10, 1), CellValue(QStringLiteral("ninth")));
+    QCOMPARE(model.cell(11, 1), CellValue(QStringLiteral("tenth")));
+    // Nothing of the old table below the header survives, and the header stays.
+    QCOMPARE(model.sheet().lastUsedRow(), 11);
+    QCOMPARE(keywordRowCount(model.sheet()), 6);
     QCOMPARE(model.cell(1, 1), CellValue(QStringLiteral("老字符串")));
 
     // Opened and closed without saving.

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -95,8 +96,17 @@ void TestKeywordGrid::parseInput_data()
 
     QTest::newRow("decimal") << "12.5" << "N12.5";
     QTest::newRow("negative") << "-3" << "N-3";
-    QTest::newRow("exponent") << "1e3" << "N1000";
-    QTest::newRow("leading zeros") << "007" << "N7";
+    QTest::newRow("fraction") << "0.5" << "N0.5";
+    QTest::newRow("negative fraction") << "-0.25" << "N-0.25";
+    QTest::newRow("large integer") << "123456789" << "N123456789";
+    // What the number would give back differs from what was typed: the text stays.
+    QTest::newRow("exponent") << "1e3" << "T'1e3'";
+    QTest::newRow("leading zeros") << "007" << "T'007'";
+    QTest::newRow("contract number") << "00123" << "T'00123'";
+    QTest::newRow("trailing zero") << "1.50" << "T'1.50'";
+    QTest::newRow("plus sign") << "+86" << "T'+86'";
+    QTest::newRow("leading point") << ".5" << "T'.5'";
+    QTest::newRow("too many digits") << "12345678901234567890" << "T'12345678901234567890'";
     QTest::newRow("text") << "abc" << "T'abc'";
     QTest::newRow("chinese") << "老字符串" << "T'老字符串'";
     QTest::newRow("empty") << "" << "E";
@@ -161,7 +171,19 @@ void TestKeywordGrid::modelEditAndDisplay()
     QVERIFY(!m.data(m.index(1, 0)).isValid());
     QCOMPARE(m.usedRowCount(), 3);
 
-    QVERIFY(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
+    // Numbers and texts look different: a number is right-aligned and says so.
+    QCOMPARE(m.data(m.index(2, 1), Qt::ToolTipRole).toString(), QStringLiteral("数字"));
+    QVERIFY(m.setData(m.index(3, 0), QStringLiteral("00123")));
+    QVERIFY(m.data(m.index(3, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
+    QVERIFY(!m.data(m.index(3, 0), Qt::ToolTipRole).isValid());
+
+    // The header row is not edited through the grid, and looks different.
+    QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable));
+    QVERIFY(m.data(m.index(0, 1), Qt::BackgroundRole).isValid());
+    QVERIFY(!m.data(m.index(1, 1), Qt::BackgroundRole).isValid());
+    QVERIFY(!m.setData(m.index(0, 0), QStringLiteral("typed")));
+    QCOMPARE(m.cell(1, 1), CellValue(QStringLiteral("老字符串")));
+    QVERIFY(m.flags(m.index(1, 0)) & Qt::ItemIsEditable);
 }
 
 void TestKeywordGrid::tabularText_data()
@@ -215,6 +237,19 @@ void TestKeywordGrid::layout()
     // Widths survive replacing the sheet (an import or a new sheet must not reset them).
     m_model->setSheet(initialSheet(SheetKind::Replace));
     QCOMPARE(m_grid->columnWidth(0), 174);
+
+    // In a grid as wide as the design's sp2 both keyword columns are in view at once,
+    // and they can still be widened by hand.
+    m_grid->resize(409, 300);
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+    const int rightEdge = m_grid->columnViewportPosition(1) + m_grid->columnWidth(1);
+    QVERIFY2(rightEdge <= m_grid->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(rightEdge).arg(m_grid->viewport()->width())));
+    QVERIFY(m_grid->columnWidth(0) > 100 && m_grid->columnWidth(1) > m_grid->columnWidth(0));
+    QCOMPARE(m_grid->horizontalHeader()->sectionResizeMode(1), QHeaderView::Interactive);
+    m_grid->horizontalHeader()->resizeSection(1, 400);
+    QCOMPARE(m_grid->columnWidth(1), 400);
 
     QCOMPARE(m_grid->font().pointSizeF(), 11.0);
     QVERIFY2(QFontMetrics(m_grid->font()).inFont(QChar(u'查')), qPrintable(QFontInfo(m_grid->font()).family()));
@@ -295,16 +330,25 @@ void TestKeywordGrid::f2EditsInPlace()
     QTest::keyClick(editor(), Qt::Key_Return);
     QTRY_COMPARE(m_model->cell(3, 1), CellValue(QStringLiteral("xyz")));
 
-    // A number-like text opens with its apostrophe and stays text when committed.
-    m_model->setCell(4, 1, KeywordSheetModel::parseInput(QStringLiteral("'00123")));
-    QCOMPARE(m_model->cell(4, 1), CellValue(QStringLiteral("00123")));
-    QCOMPARE(m_model->index(3, 0).data().toString(), QStringLiteral("00123"));
+    // A text that would read back as a number opens with its apostrophe and stays text
+    // when committed; 00123 needs none: it never reads as a number.
+    m_model->setCell(4, 1, KeywordSheetModel::parseInput(QStringLiteral("'12")));
+    QCOMPARE(m_model->cell(4, 1), CellValue(QStringLiteral("12")));
+    QCOMPARE(m_model->index(3, 0).data().toString(), QStringLiteral("12"));
     goTo(m_model->index(3, 0));
     QTest::keyClick(m_grid.get(), Qt::Key_F2);
     QVERIFY(editor());
-    QCOMPARE(editor()->text(), QStringLiteral("'00123"));
+    QCOMPARE(editor()->text(), QStringLiteral("'12"));
     QTest::keyClick(editor(), Qt::Key_Return);
-    QTRY_COMPARE(m_model->cell(4, 1), CellValue(QStringLiteral("00123")));
+    QTRY_COMPARE(m_model->cell(4, 1), CellValue(QStringLiteral("12")));
+    m_model->setCell(5, 1, KeywordSheetModel::parseInput(QStringLiteral("00123")));
+    QTRY_COMPARE(m_grid->findChildren<QLineEdit*>().size(), 0);
+    goTo(m_model->index(4, 0));
+    QTest::keyClick(m_grid.get(), Qt::Key_F2);
+    QVERIFY(editor());
+    QCOMPARE(editor()->text(), QStringLiteral("00123"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTRY_COMPARE(m_model->cell(5, 1), CellValue(QStringLiteral("00123")));
 }
 
 void TestKeywordGrid::deleteClearsSelection()
@@ -321,6 +365,18 @@ void TestKeywordGrid::deleteClearsSelection()
             QVERIFY(isEmpty(m_model->cell(r, c)));
     QCOMPARE(m_model->cell(4, 1), CellValue(QStringLiteral("v41")));
     QCOMPARE(m_model->cell(1, 1), CellValue(QStringLiteral("老字符串")));
+
+    // The header row is neither emptied by Delete nor typed over.
+    m_grid->selectionModel()->select(QItemSelection(m_model->index(0, 0), m_model->index(3, 1)),
+                                     QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(m_grid.get(), Qt::Key_Delete);
+    QCOMPARE(m_model->sheet(), initialSheet(SheetKind::Replace));
+    goTo(m_model->index(0, 0));
+    QTest::keyClicks(m_grid.get(), "x");
+    QVERIFY(!m_grid->isEditing());
+    QTest::keyClick(m_grid.get(), Qt::Key_Backspace);
+    QVERIFY(!m_grid->isEditing());
+    QCOMPARE(m_model->sheet(), initialSheet(SheetKind::Replace));
 }
 
 void TestKeywordGrid::copyPutsTabSeparatedText()
@@ -388,6 +444,15 @@ void TestKeywordGrid::pasteColumnGrowsRows()
     QTest::keyClick(m_grid.get(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(m_model->rowCount(), KeywordSheetModel::kMinimumRows + 2);
     QCOMPARE(m_model->cell(KeywordSheetModel::kMinimumRows + 2, 1), CellValue(QStringLiteral("丙")));
+
+    // A block pasted onto the header starts on the first keyword row: nothing is lost,
+    // the header stays. "00123" stays the text it was.
+    QApplication::clipboard()->setText(QStringLiteral("00123\t12.5\n"));
+    goTo(m_model->index(0, 0));
+    QTest::keyClick(m_grid.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_model->cell(1, 1), CellValue(QStringLiteral("老字符串")));
+    QCOMPARE(m_model->cell(2, 1), CellValue(QStringLiteral("00123")));
+    QCOMPARE(m_model->cell(2, 2), CellValue(12.5));
 }
 
 QTEST_MAIN(TestKeywordGrid)

@@ -59,7 +59,8 @@ private Q_SLOTS:
     void emptyTextEmptiesTheCell();
     void readingRule_data();
     void readingRule();
-    void clearKeepsHeadersAndRowsBelow21();
+    void clearEmptiesEveryRowBelowTheHeader();
+    void replaceKeywordRowsLeavesOnlyTheNewRows();
     void clearedSheetRunsNoKeyword();
 };
 
@@ -149,12 +150,15 @@ void TestKeywordSheet::readingRule_data()
                                        << "r2 T'x' -> T' '; r3 T' ' -> T'y'; r5 T'12.5' -> T'3'; r6 T'p' -> T''; r8 T'q' -> T'  '";
     QTest::newRow("table read as find list, Excel") << table << xl << find << "r2 T'x'; r3 T' '; r5 N12.5; r6 T'p'; r8 T'q'";
 
-    // The used range starts at row 2 once the header is emptied: it has one row
-    // less than the last row number, and the last keyword row is not read.
+    // Whatever row 1 holds, rows 2 up to the last used row are read: an emptied header
+    // never makes the last keyword row unread.
     const KeywordSheet headerEmptied = sheetOf(
         {{2, 1, QStringLiteral("a")}, {3, 1, QStringLiteral("b")}, {4, 1, QStringLiteral("c")}});
-    QTest::newRow("header emptied, Excel") << headerEmptied << xl << find << "r2 T'a'; r3 T'b'";
-    QTest::newRow("header emptied, Word") << headerEmptied << wd << find << "r2 T'a'; r3 T'b'";
+    QTest::newRow("header emptied, Excel") << headerEmptied << xl << find << "r2 T'a'; r3 T'b'; r4 T'c'";
+    QTest::newRow("header emptied, Word") << headerEmptied << wd << find << "r2 T'a'; r3 T'b'; r4 T'c'";
+    KeywordSheet headerTyped = headerEmptied;
+    headerTyped.setCell(1, 1, QStringLiteral("typed over"));
+    QTest::newRow("typed header, Word") << headerTyped << wd << find << "r2 T'a'; r3 T'b'; r4 T'c'";
     // A blank left in the header row by clearing still holds the range at row 1.
     KeywordSheet headerBlank = headerEmptied;
     headerBlank.setCell(1, 2, kSpace);
@@ -172,8 +176,12 @@ void TestKeywordSheet::readingRule_data()
     columnDOnly.setCell(39, 1, QStringLiteral("z"));
     columnDOnly.setCell(40, 4, QStringLiteral("note"));
     columnDOnly.setCell(1, 1, CellValue{});
-    // Header emptied and D40 as the last cell: range rows 2..40 (39 rows), row 39 read.
+    // Header emptied and D40 as the last cell: rows 2..40 examined, row 39 read.
     QTest::newRow("header emptied, column D row 40") << columnDOnly << wd << find << "r2 T'a'; r39 T'z'";
+    KeywordSheet lastRowOnly = columnDOnly;
+    lastRowOnly.clearCell(40, 4);
+    lastRowOnly.setCell(41, 1, QStringLiteral("end"));
+    QTest::newRow("header emptied, last row read") << lastRowOnly << wd << find << "r2 T'a'; r39 T'z'; r41 T'end'";
 }
 
 void TestKeywordSheet::readingRule()
@@ -185,7 +193,7 @@ void TestKeywordSheet::readingRule()
     QCOMPARE(describe(readKeywordRows(sheet, kind, mode), mode), expected);
 }
 
-void TestKeywordSheet::clearKeepsHeadersAndRowsBelow21()
+void TestKeywordSheet::clearEmptiesEveryRowBelowTheHeader()
 {
     for (const SheetKind kind : {SheetKind::Find, SheetKind::Replace}) {
         KeywordSheet sheet = initialSheet(kind);
@@ -194,30 +202,33 @@ void TestKeywordSheet::clearKeepsHeadersAndRowsBelow21()
             sheet.setCell(r, 2, QStringLiteral("new%1").arg(r));
             sheet.setCell(r, 3, QStringLiteral("c%1").arg(r));
         }
+        sheet.setCell(40, 4, QStringLiteral("far"));
+        sheet.setCell(1, 3, QStringLiteral("beside the header"));
         KeywordSheetModel model(sheet);
-        clearKeywordCells(model, kind);
-        const KeywordSheet& after = model.sheet();
+        clearKeywordCells(model);
 
-        QCOMPARE(after.cell(1, 1), initialSheet(kind).cell(1, 1));
-        QCOMPARE(after.cell(1, 2), initialSheet(kind).cell(1, 2));
-        for (int r = 2; r <= 21; ++r) {
-            QCOMPARE(after.cell(r, 1), CellValue());
-            QCOMPARE(after.cell(r, 2), kind == SheetKind::Replace ? CellValue() : sheet.cell(r, 2));
-            QCOMPARE(after.cell(r, 3), sheet.cell(r, 3));
-        }
-        for (int r = 22; r <= 31; ++r)
-            for (int c = 1; c <= 3; ++c)
-                QCOMPARE(after.cell(r, c), sheet.cell(r, c));
-        QCOMPARE(after.usedRowCount(), 31);
-
-        // What a job then reads: only the rows below the cleared ones, on every path.
-        const RunMode mode = runModeOf(kind);
-        for (const DocumentKind doc : {DocumentKind::Excel, DocumentKind::Word, DocumentKind::PowerPoint}) {
-            const auto rows = readKeywordRows(after, doc, mode);
-            QCOMPARE(rows.size(), size_t(10));
-            QCOMPARE(rows.front().sheetRow, 22);
-        }
+        // Only row 1 is left, as it was; every cell below it is empty (no blank).
+        KeywordSheet expected = initialSheet(kind);
+        expected.setCell(1, 3, QStringLiteral("beside the header"));
+        QCOMPARE(model.sheet(), expected);
+        for (const DocumentKind doc : {DocumentKind::Excel, DocumentKind::Word, DocumentKind::PowerPoint})
+            QVERIFY(readKeywordRows(model.sheet(), doc, runModeOf(kind)).empty());
+        QVERIFY(!hasKeywordRows(model.sheet(), runModeOf(kind)));
     }
+}
+
+void TestKeywordSheet::replaceKeywordRowsLeavesOnlyTheNewRows()
+{
+    KeywordSheet sheet = initialSheet(SheetKind::Find);
+    for (int r = 2; r <= 11; ++r)
+        sheet.setCell(r, 1, QStringLiteral("old%1").arg(r));
+    KeywordSheetModel model(sheet);
+    replaceKeywordRows(model, {{2, 1, QStringLiteral("a")}, {3, 1, CellValue{}}, {4, 1, 7.0}, {1, 1, QStringLiteral("x")}});
+    KeywordSheet expected = initialSheet(SheetKind::Find);
+    expected.setCell(2, 1, QStringLiteral("a"));
+    expected.setCell(4, 1, 7.0);
+    QCOMPARE(model.sheet(), expected); // the header is not written, row 5 on is gone
+    QCOMPARE(keywordRowCount(model.sheet()), 2);
 }
 
 void TestKeywordSheet::clearedSheetRunsNoKeyword()
@@ -229,7 +240,7 @@ void TestKeywordSheet::clearedSheetRunsNoKeyword()
                 sheet.setCell(r, c, QStringLiteral("k%1").arg(r));
         }
         KeywordSheetModel model(sheet);
-        clearKeywordCells(model, kind);
+        clearKeywordCells(model);
         QCOMPARE(model.sheet(), initialSheet(kind));
         for (const DocumentKind doc : {DocumentKind::Excel, DocumentKind::Word, DocumentKind::PowerPoint})
             QVERIFY(readKeywordRows(model.sheet(), doc, runModeOf(kind)).empty());
