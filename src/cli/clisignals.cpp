@@ -8,6 +8,13 @@ namespace quarrow::cli {
 
 namespace {
 
+volatile sig_atomic_t g_pipeClosed = 0;
+
+void notePipeClosed(int)
+{
+    g_pipeClosed = 1;
+}
+
 // SIGUSR2 only wakes the waiting thread to end it.
 sigset_t watchedSignals()
 {
@@ -24,6 +31,13 @@ sigset_t watchedSignals()
 
 SignalStop::SignalStop()
 {
+    // A handler rather than SIG_IGN: the offices this program starts get the default
+    // again when they begin.
+    struct sigaction pipe {};
+    pipe.sa_handler = notePipeClosed;
+    sigemptyset(&pipe.sa_mask);
+    pipe.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &pipe, nullptr);
     const sigset_t set = watchedSignals();
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
     m_thread = std::thread([this] { waitLoop(); });
@@ -33,6 +47,11 @@ SignalStop::~SignalStop()
 {
     ::pthread_kill(m_thread.native_handle(), SIGUSR2);
     m_thread.join();
+}
+
+bool SignalStop::pipeClosed()
+{
+    return g_pipeClosed != 0;
 }
 
 void SignalStop::onFirstSignal(std::function<void()> stop)
