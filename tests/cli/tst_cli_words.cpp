@@ -204,6 +204,29 @@ QByteArray excel95Book(const QByteArray& text)
     return compoundFile({{QStringLiteral("Book"), head + biffRecord(0x0085, le32(sheetAt) + le16(0) + char(name.size()) + name) + end + sheet}});
 }
 
+// A Word 6.0 (nFib 101) or Word 95 (nFib 104) document: a compound file whose
+// "WordDocument" stream holds the file information block of those versions and the
+// text, one byte a character, as those versions stored a document typed in one go.
+QByteArray oldWordDocument(quint16 nFib, const QByteArray& text)
+{
+    constexpr quint32 textAt = 0x400;
+    QByteArray fib(textAt, '\0');
+    const auto put16 = [&](int at, quint16 v) { qToLittleEndian(v, fib.data() + at); };
+    const auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, fib.data() + at); };
+    put16(0x00, 0xA5DC); // wIdent of Word 6 and 95
+    put16(0x02, nFib);
+    put16(0x04, 0x6017); // nProduct
+    put16(0x06, 0x0409); // lid
+    put16(0x0C, nFib);   // nFibBack
+    put32(0x18, textAt); // fcMin
+    put32(0x1C, textAt + quint32(text.size())); // fcMac
+    put32(0x20, textAt + quint32(text.size()) + 512); // cbMac
+    put32(0x34, quint32(text.size())); // ccpText
+    QByteArray stream = fib + text;
+    stream.append(4096 + 512 - stream.size(), '\0');
+    return compoundFile({{QStringLiteral("WordDocument"), stream}});
+}
+
 // The "Current User" record PowerPoint 97 and later write; 0xF3D1C4DF marks an
 // encrypted presentation.
 QByteArray currentUserAtom(quint32 token)
@@ -294,6 +317,8 @@ private Q_SLOTS:
         QTest::newRow("Word read-only recommended") << "recommended.docx" << t("替换失败") << OfficeReason::OfficeReadOnly;
         QTest::newRow("Excel password to modify") << "reserved.xlsx" << t("替换失败") << OfficeReason::OfficeReadOnly;
         QTest::newRow("Excel 4.0") << "excel4.xls" << t("替换失败") << OfficeReason::OldFormat;
+        QTest::newRow("Word 6.0") << "word6.doc" << t("替换失败") << OfficeReason::OldFormat;
+        QTest::newRow("Word 95") << "word95.doc" << t("替换失败") << OfficeReason::OldFormat;
         QTest::newRow("encrypted .ppt") << "secret.ppt" << t("打开失败") << OfficeReason::PasswordProtected;
         QTest::newRow("PowerPoint 95") << "ppt95.ppt" << t("打开失败") << OfficeReason::OldFormatUnread;
         // 83 three-byte characters and ".docx": 254 bytes, a legal name; the office's lock
@@ -326,6 +351,8 @@ private Q_SLOTS:
             }));
         } else if (fixture == "excel4.xls") {
             writeFile(path, excel4Sheet("old red words"));
+        } else if (fixture == "word6.doc" || fixture == "word95.doc") {
+            writeFile(path, oldWordDocument(fixture == "word6.doc" ? 101 : 104, "old red words\r"));
         } else if (fixture == "secret.ppt") {
             writeFile(path, encryptedPresentation());
         } else if (fixture == "ppt95.ppt") {
