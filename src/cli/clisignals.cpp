@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarrow::cli {
@@ -51,7 +52,9 @@ SignalStop::~SignalStop()
 
 bool SignalStop::pipeClosed()
 {
-    return g_pipeClosed != 0;
+    // The office's own connections are pipes and sockets too: standard output must be one.
+    struct stat out {};
+    return g_pipeClosed != 0 && ::fstat(STDOUT_FILENO, &out) == 0 && (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode));
 }
 
 void SignalStop::onFirstSignal(std::function<void()> stop)

@@ -30,7 +30,7 @@ public:
     void onFirstSignal(std::function<void()> stop);
     // 0 while no signal came; else the first signal's number.
     int signalNumber() const { return m_signal.load(); }
-    // Whether a write met a pipe without a reader (SIGPIPE came).
+    // Whether a write met a pipe without a reader (SIGPIPE came) and standard output is a pipe.
     static bool pipeClosed();
 
 private:
