@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -31,6 +32,48 @@ QString programName() { return QStringLiteral("quarrow-cli"); }
 bool namesOfficeFormat(const QString& path)
 {
     return engine::isExcelPath(path) || engine::isWordPath(path) || engine::isPowerPointPath(path);
+}
+
+enum class OutputEnd { Written, PipeClosed, WriteFailed };
+
+QString signalName(int number)
+{
+    switch (number) {
+    case SIGINT: return QStringLiteral("SIGINT");
+    case SIGTERM: return QStringLiteral("SIGTERM");
+    case SIGHUP: return QStringLiteral("SIGHUP");
+    default: return QStringLiteral("signal %1").arg(number);
+    }
+}
+
+// What a run did, on stderr, however it ended: why it stopped early, and for a replace
+// how many documents were saved with a replacement (not those tried, nor the originals
+// kept) and where their originals lie.
+void writeClosingLines(QTextStream& err, int signalNumber, OutputEnd output, std::optional<int> changed,
+                       const QString& backupFolder)
+{
+    if (signalNumber != 0)
+        err << programName() << ": "
+            << QCoreApplication::translate("quarrow", "stopped by %1; documents not yet begun were left as they are")
+                   .arg(signalName(signalNumber))
+            << '\n';
+    else if (output == OutputEnd::PipeClosed)
+        err << programName() << ": "
+            << QCoreApplication::translate("quarrow", "standard output was closed; stopped, documents not yet begun were left as they are")
+            << '\n';
+    else if (output == OutputEnd::WriteFailed)
+        err << programName() << ": "
+            << QCoreApplication::translate("quarrow", "standard output could not be written; stopped, documents not yet begun were left as they are")
+            << '\n';
+    if (changed && *changed > 0 && !backupFolder.isEmpty())
+        err << programName() << ": "
+            << QCoreApplication::translate("quarrow", "the originals of %1 changed document(s) are in %2; \"quarrow-cli restore\" puts them back")
+                   .arg(*changed)
+                   .arg(::quarrow::paths::escapedPath(backupFolder))
+            << '\n';
+    else if (changed)
+        err << programName() << ": " << QCoreApplication::translate("quarrow", "%1 document(s) changed").arg(*changed) << '\n';
+    err.flush();
 }
 
 } // namespace
@@ -207,6 +250,8 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
     const KeywordPairs pairs(*sheet, options.mode);
     const RowFormat format = options.json ? RowFormat::Json : options.csv ? RowFormat::Csv : RowFormat::Tsv;
     RowPrinter printer(format, pairs, out, err, &progress);
+    // No one reads the rows any more: the run ends as on Ctrl-C.
+    printer.onOutputLost([&pool] { pool.requestStop(); });
     printer.begin();
     if (!entries.isEmpty())
         progress.start(entries, std::min<qsizetype>(pool.usableWorkerCount(), entries.size()) == 1);
@@ -222,19 +267,19 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
         entries, options.mode, *sheet, printer, [&progress](int value, int max) { progress.update(value, max); },
         guard ? &*guard : nullptr);
     progress.clear();
-    if (backupRun && backupRun->documentCount() > 0) {
-        err << programName() << ": "
-            << QCoreApplication::translate("quarrow", "the originals of %1 changed document(s) are in %2; \"quarrow-cli restore\" puts them back")
-                   .arg(backupRun->documentCount())
-                   .arg(::quarrow::paths::escapedPath(backupRun->folder()))
-            << '\n';
-        err.flush();
-    }
+    const int signalNumber = environment.signals ? environment.signals->signalNumber() : 0;
+    const bool pipeClosed = printer.outputLost() && SignalStop::pipeClosed();
+    writeClosingLines(err, signalNumber, printer.outputLost() ? (pipeClosed ? OutputEnd::PipeClosed : OutputEnd::WriteFailed)
+                                                            : OutputEnd::Written,
+                      options.mode == RunMode::Replace ? std::optional<int>(printer.changedDocuments()) : std::nullopt,
+                      backupRun && backupRun->documentCount() > 0 ? backupRun->folder() : QString());
     if (environment.signals) {
         environment.signals->onFirstSignal({});
-        if (const int number = environment.signals->signalNumber())
-            return 128 + number;
+        if (signalNumber)
+            return 128 + signalNumber;
     }
+    if (printer.outputLost())
+        return pipeClosed ? 128 + SIGPIPE : 2;
     // A path that gave no document, or a document a folder search could not reach,
     // is work not done, as a document that failed is.
     return printer.failed() || !collected.problems.isEmpty() ? 1 : 0;

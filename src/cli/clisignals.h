@@ -6,6 +6,9 @@
 // end as usual; the program then exits with 128 + the signal (130, 143, 129). A second
 // one ends the program at once: the office guards see it go, stop the offices and
 // remove the lock and temporary files they left beside documents.
+// SIGPIPE (standard output's reader went away, as with "| head -1") no longer ends the
+// program at the write: the write fails, the run stops as for the first signal above
+// (see RowPrinter::onOutputLost) and says so on stderr; the exit status is 141.
 
 #include <atomic>
 #include <functional>
@@ -27,6 +30,8 @@ public:
     void onFirstSignal(std::function<void()> stop);
     // 0 while no signal came; else the first signal's number.
     int signalNumber() const { return m_signal.load(); }
+    // Whether a write met a pipe without a reader (SIGPIPE came) and standard output is a pipe.
+    static bool pipeClosed();
 
 private:
     void waitLoop();

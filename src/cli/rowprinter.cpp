@@ -116,24 +116,34 @@ void RowPrinter::append(const ResultRow& row)
     // backslash) is printed escaped, so every line names exactly one file.
     const QString path = paths::escapedPath(row.path);
     QStringList fields{QString::number(number), path, row.keyword, row.status};
-    switch (m_format) {
-    case RowFormat::Csv:
-        m_out << csvRecord(fields << row.remark);
-        break;
-    case RowFormat::Tsv:
-        m_out << tsvLine(row.remark.isEmpty() ? fields : fields << row.remark);
-        break;
-    case RowFormat::Json: {
-        const auto [keyword, replacement] = m_pairs.split(row.keyword);
-        m_out << QStringLiteral("{\"number\":%1,\"path\":%2,\"keyword\":%3,\"replacement\":%4,\"status\":%5,"
-                                "\"remark\":%6}\n")
-                     .arg(QString::number(number), jsonString(row.path), jsonString(keyword),
-                          replacement ? jsonString(*replacement) : QStringLiteral("null"), jsonString(row.status),
-                          jsonString(row.remark));
-        break;
+    if (row.status == kStatusReplaced)
+        m_changed.insert(row.path);
+    // Once standard output is gone, rows go on being counted and failures told on stderr.
+    if (!m_outputLost) {
+        switch (m_format) {
+        case RowFormat::Csv:
+            m_out << csvRecord(fields << row.remark);
+            break;
+        case RowFormat::Tsv:
+            m_out << tsvLine(row.remark.isEmpty() ? fields : fields << row.remark);
+            break;
+        case RowFormat::Json: {
+            const auto [keyword, replacement] = m_pairs.split(row.keyword);
+            m_out << QStringLiteral("{\"number\":%1,\"path\":%2,\"keyword\":%3,\"replacement\":%4,\"status\":%5,"
+                                    "\"remark\":%6}\n")
+                         .arg(QString::number(number), jsonString(row.path), jsonString(keyword),
+                              replacement ? jsonString(*replacement) : QStringLiteral("null"), jsonString(row.status),
+                              jsonString(row.remark));
+            break;
+        }
+        }
+        m_out.flush();
+        if (m_out.status() != QTextStream::Ok) {
+            m_outputLost = true;
+            if (m_lost)
+                m_lost();
+        }
     }
-    }
-    m_out.flush();
 
     if (row.status == kStatusOpenFailed) {
         m_failed = true;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
@@ -53,6 +54,13 @@ public:
     void begin();
     void append(const ResultRow& row) override;
     bool failed() const { return m_failed; }
+    // The documents saved with a replacement (a row "替换成功"; a failed save turns all
+    // of a document's rows into "替换失败").
+    int changedDocuments() const { return int(m_changed.size()); }
+    // Called once, on the thread that appends, when standard output can no longer be
+    // written (its reader went away, a full disk); later rows are not written there.
+    void onOutputLost(std::function<void()> lost) { m_lost = std::move(lost); }
+    bool outputLost() const { return m_outputLost; }
 
 private:
     void tell(const QString& line);
@@ -65,6 +73,9 @@ private:
     int m_count = 0;
     bool m_failed = false;
     std::set<std::pair<QString, QString>> m_reported;
+    std::set<QString> m_changed;
+    std::function<void()> m_lost;
+    bool m_outputLost = false;
 };
 
 } // namespace quarrow::cli

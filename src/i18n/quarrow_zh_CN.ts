@@ -96,6 +96,22 @@
             <translation>以只读方式打开</translation>
         </message>
         <message>
+            <source>write-protected: the office opened it read-only</source>
+            <translation>文档设有写保护，办公软件以只读方式打开了它</translation>
+        </message>
+        <message>
+            <source>an old format that the office can read but cannot save</source>
+            <translation>旧格式，办公软件能读取但不能保存</translation>
+        </message>
+        <message>
+            <source>an old format that the office cannot read</source>
+            <translation>旧格式，办公软件无法读取</translation>
+        </message>
+        <message>
+            <source>file name too long</source>
+            <translation>文件名过长</translation>
+        </message>
+        <message>
             <source>time limit passed</source>
             <translation>超过时间限制</translation>
         </message>
@@ -358,6 +374,22 @@
         <message>
             <source>the originals of %1 changed document(s) are in %2; "quarrow-cli restore" puts them back</source>
             <translation>%1 个被修改文件的原文件保存在 %2；用 "quarrow-cli restore" 可以恢复</translation>
+        </message>
+        <message>
+            <source>stopped by %1; documents not yet begun were left as they are</source>
+            <translation>因 %1 而停止；尚未开始处理的文件保持原样</translation>
+        </message>
+        <message>
+            <source>standard output was closed; stopped, documents not yet begun were left as they are</source>
+            <translation>标准输出已被关闭，已停止；尚未开始处理的文件保持原样</translation>
+        </message>
+        <message>
+            <source>standard output could not be written; stopped, documents not yet begun were left as they are</source>
+            <translation>无法写入标准输出，已停止；尚未开始处理的文件保持原样</translation>
+        </message>
+        <message>
+            <source>%1 document(s) changed</source>
+            <translation>%1 个文件被修改</translation>
         </message>
         <message>
             <source>the document was lost when the office stopped</source>

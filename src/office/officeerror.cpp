@@ -23,6 +23,16 @@ QString officeReasonText(OfficeReason kind)
         text = QT_TRANSLATE_NOOP("quarrow", "its linked pictures or objects would be lost on saving in this format");
         break;
     case OfficeReason::ReadOnlyOpen: text = QT_TRANSLATE_NOOP("quarrow", "opened read-only"); break;
+    case OfficeReason::OfficeReadOnly:
+        text = QT_TRANSLATE_NOOP("quarrow", "write-protected: the office opened it read-only");
+        break;
+    case OfficeReason::OldFormat:
+        text = QT_TRANSLATE_NOOP("quarrow", "an old format that the office can read but cannot save");
+        break;
+    case OfficeReason::OldFormatUnread:
+        text = QT_TRANSLATE_NOOP("quarrow", "an old format that the office cannot read");
+        break;
+    case OfficeReason::NameTooLong: text = QT_TRANSLATE_NOOP("quarrow", "file name too long"); break;
     case OfficeReason::TimeLimit: text = QT_TRANSLATE_NOOP("quarrow", "time limit passed"); break;
     case OfficeReason::MemoryLimit: text = QT_TRANSLATE_NOOP("quarrow", "memory limit passed"); break;
     case OfficeReason::OfficeStopped: text = QT_TRANSLATE_NOOP("quarrow", "office stopped unexpectedly"); break;

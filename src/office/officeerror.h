@@ -22,6 +22,10 @@ enum class OfficeReason {
     InUse,             // open in another program (a live lock beside it)
     LinksNotKept,      // saving in its own format would drop the pictures or objects it links to, or its objects
     ReadOnlyOpen,      // opened for reading: saving is not possible
+    OfficeReadOnly,    // writable, but the office chose to open it read-only (the document asks for it)
+    OldFormat,         // an old format the office reads but cannot save (Word 6/95, Excel 4)
+    OldFormatUnread,   // an old format the office cannot read at all (PowerPoint 95 and older)
+    NameTooLong,       // the office cannot work beside a name this long (its lock file would pass NAME_MAX)
     TimeLimit,         // the office did not answer within the time limit
     MemoryLimit,       // the office passed its memory limit
     OfficeStopped,     // the office ended unexpectedly

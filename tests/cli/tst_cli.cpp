@@ -211,8 +211,38 @@ private Q_SLOTS:
         const CliResult result = run(office, {"replace", "-r", "b=", book});
         QCOMPARE(result.status, 0);
         QCOMPARE(result.out, "1\t" + book + "\tb->\t" + t("替换成功") + "\n");
-        QVERIFY(result.err.isEmpty());
+        // A replace closes with the number of documents it changed, and nothing else.
+        QCOMPARE(result.err, QStringLiteral("quarrow-cli: 1 document(s) changed\n"));
         QCOMPARE(office.workbookFile(book).sheets[0].at(1, 1), CellValue(QString("ac")));
+    }
+
+    // Standard output that cannot be written (a full disk): the run stops, stderr says
+    // why and how many documents changed, and the exit status is 2.
+    void unwritableOutputStopsTheRun()
+    {
+        QTemporaryDir dir;
+        QStringList books;
+        RecordingOffice office;
+        for (int i = 0; i < 4; ++i) {
+            books << dir.filePath(QStringLiteral("b%1.xls").arg(i));
+            office.putFile(books.last(), workbookOfTexts({{"abc"}}));
+        }
+        QBuffer full;
+        full.open(QIODevice::ReadOnly); // every write fails
+        QTextStream out(&full);
+        QString said;
+        QTextStream err(&said);
+        const int status = runCli(QStringList{"replace", "--jobs", "1", "-r", "b=x"} + books, office, out, err);
+        QCOMPARE(status, 2);
+        int changed = 0;
+        for (const QString& book : std::as_const(books))
+            changed += office.workbookFile(book).sheets[0].at(1, 1) == CellValue(QString("axc"));
+        // The office here answers at once: the worker may have finished every document
+        // before the first row failed to go out. Those changed are counted, however many.
+        QVERIFY(changed >= 1);
+        QCOMPARE(said, QStringLiteral("quarrow-cli: standard output could not be written; stopped, documents not yet "
+                                      "begun were left as they are\nquarrow-cli: %1 document(s) changed\n")
+                           .arg(changed));
     }
 
     void failedSearchExitsOneAndSaysSo()

@@ -241,6 +241,15 @@ private Q_SLOTS:
             replaced += body != before[i];
         }
         qInfo("%d of %d documents replaced before the stop", replaced, int(docs.size()));
+        if (signalNumber == SIGKILL)
+            return;
+        // Ctrl-C and kill still end with the closing lines: why, and what was changed.
+        const QString said = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("quarrow-cli: stopped by %1;").arg(signalNumber == SIGINT ? "SIGINT" : "SIGTERM")),
+                 qPrintable(said));
+        QVERIFY2(said.contains(replaced > 0 ? QStringLiteral("the originals of %1 changed document(s)").arg(replaced)
+                                            : QStringLiteral("quarrow-cli: 0 document(s) changed")),
+                 qPrintable(said));
     }
 
     // A replace keeps the original; runs lists the run; restore puts the bytes back, once.

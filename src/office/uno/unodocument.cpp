@@ -199,10 +199,19 @@ void UnoDocumentBase::ensureWritable()
     const std::optional<paths::FileStatus> fi = paths::fileStatus(m_path);
     if (!fi || !fi->writable || !fi->anyWriteBit)
         throw OfficeError(OfficeReason::NoWritePermission);
+    OUString filter;
+    for (const auto& arg : Reference<css::frame::XModel>(m_doc, UNO_QUERY_THROW)->getArgs())
+        if (arg.Name == "FilterName")
+            arg.Value >>= filter;
+    if (!m_session->savesInFormat(filter))
+        throw OfficeError(OfficeReason::OldFormat, toQString(filter));
     if (Reference<css::frame::XStorable>(m_doc, UNO_QUERY_THROW)->isReadonly()) {
-        const OfficeReason why = writeFailureReason(m_path);
-        throw OfficeError(why == OfficeReason::OfficeFailed ? OfficeReason::NoWritePermission : why,
-                          QStringLiteral("the office opened the document read-only"));
+        // The file itself is writable: the folder, the disk, another program or the
+        // document's own write protection made the office open it read-only.
+        OfficeReason why = writeFailureReason(m_path);
+        if (why == OfficeReason::OfficeFailed)
+            why = m_session->heldByOther(m_path) ? OfficeReason::InUse : OfficeReason::OfficeReadOnly;
+        throw OfficeError(why, QStringLiteral("the office opened the document read-only"));
     }
     ensureLinksKept();
 }

@@ -41,6 +41,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -52,8 +53,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +102,11 @@ private:
     std::shared_ptr<std::atomic<bool>> m_dead;
 };
 
+// Two of the office's error codes (area svx, class read, numbers 17 and 16); the first
+// measured on a password-encrypted .ppt.
+constexpr sal_uInt32 kErrorPowerPointEncrypted = (8u << 13) | (11u << 8) | 17u;
+constexpr sal_uInt32 kErrorUnsupportedEncryption = (8u << 13) | (11u << 8) | 16u;
+
 // Answers every question of a load by failing it, and remembers why.
 class FailingInteractionHandler : public cppu::WeakImplHelper1<css::task::XInteractionHandler> {
 public:
@@ -119,7 +127,12 @@ public:
                     }
                 }
             }
-            note(OfficeReason::Damaged);
+            // The office cannot decrypt a .ppt: it refuses one with a password (the
+            // code of "password encrypted PowerPoint documents", or of an unsupported
+            // encryption) rather than asking for it.
+            const sal_uInt32 code = static_cast<sal_uInt32>(codeRequest.ErrCode) & 0x03ffffffu;
+            note(code == kErrorPowerPointEncrypted || code == kErrorUnsupportedEncryption ? OfficeReason::PasswordProtected
+                                                                                       : OfficeReason::Damaged);
         } else if (type.contains(QLatin1String("PasswordRequest"))) {
             note(OfficeReason::PasswordProtected);
         } else if (type.contains(QLatin1String("Lock"))) {
@@ -1130,6 +1143,62 @@ bool isEncryptedOoxml(const QString& path)
     return false;
 }
 
+// The size recorded for a stream (or storage) of a compound file, by its name; nullopt
+// when the file is no compound file or holds nothing of that name. The directory's
+// entries lie on 128-byte boundaries of the file: a name, its length, ... its size.
+std::optional<quint32> compoundEntrySize(const QString& path, const QString& name)
+{
+    const int fd = ::open(paths::encodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (f.read(8) != QByteArray::fromHex("d0cf11e0a1b11ae1") || !f.seek(0))
+        return std::nullopt;
+    QByteArray wanted;
+    for (const QChar c : name)
+        wanted.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    wanted.append(2, '\0');
+    while (!f.atEnd()) {
+        const QByteArray chunk = f.read(1 << 20);
+        for (qsizetype at = 0; at + 128 <= chunk.size(); at += 128) {
+            const char* entry = chunk.constData() + at;
+            if (qFromLittleEndian<quint16>(entry + 64) == wanted.size() && chunk.mid(at, wanted.size()) == wanted)
+                return qFromLittleEndian<quint32>(entry + 120);
+        }
+    }
+    return std::nullopt;
+}
+
+// PowerPoint 4 keeps its slides in a "PP40" stream; PowerPoint 95's "Current User"
+// stream is a bare length and a few bytes, shorter than the 28-byte record PowerPoint
+// 97 and later write there. The office reads neither.
+bool isOldPowerPoint(const QString& path)
+{
+    if (compoundEntrySize(path, QStringLiteral("PP40")))
+        return true;
+    const std::optional<quint32> currentUser = compoundEntrySize(path, QStringLiteral("Current User"));
+    return currentUser && *currentUser < 28;
+}
+
+// The office writes ".~lock.NAME#" beside a document it edits (beside a link's target
+// as well): a name that leaves no room for it within the folder's longest name cannot
+// be edited, whatever the office then says of it.
+void checkLockNameFits(const QStringList& names)
+{
+    for (const QString& name : names) {
+        const QByteArray folder = paths::encodePath(folderOf(name));
+        long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
+        if (longest <= 0)
+            longest = NAME_MAX;
+        if (paths::encodePath(fileNameOf(lockFilePath(name))).size() > longest)
+            throw OfficeError(OfficeReason::NameTooLong);
+    }
+}
+
 } // namespace
 
 // Why a store failed, told by the file system rather than by the office's own words.
@@ -1174,6 +1243,63 @@ void UnoSession::checkNotInUse(const QString& path)
     }
 }
 
+bool UnoSession::heldByOther(const QString& path) const
+{
+    std::string ours = profileUrl().toStdString();
+    while (!ours.empty() && ours.back() == '/')
+        ours.pop_back();
+    for (const QString& name : namesOf(path)) {
+        const QString lock = lockFilePath(name);
+        if (paths::pathExists(lock)) {
+            std::string owner = leftovers::lockProfile(paths::encodePath(lock).toStdString());
+            while (!owner.empty() && owner.back() == '/')
+                owner.pop_back();
+            if (owner != ours)
+                return true;
+        }
+        if (hasOfficeOwnerFile(name))
+            return true;
+        // A lock on the file itself, as a program that shares files over the network takes.
+        const int fd = ::open(paths::encodePath(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            struct flock probe {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            const bool locked = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_pid != processId();
+            ::close(fd);
+            if (locked)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The office's import filters of some old formats have no export: a store "succeeds"
+// in nothing or fails without a word. Calc still writes Excel 5.0/95 workbooks through
+// its filters of that name (measured: a changed Excel 95 workbook saved and read back),
+// though they are not marked as exporting.
+bool UnoSession::savesInFormat(const OUString& filter)
+{
+    if (filter.isEmpty() || !m_filters.is() || !m_filters->hasByName(filter))
+        return true;
+    const QString key = toQString(filter);
+    if (key.startsWith(QLatin1String("MS Excel 95")) || key.startsWith(QLatin1String("MS Excel 5.0/95")))
+        return true;
+    const auto cached = m_filterExports.constFind(key);
+    if (cached != m_filterExports.constEnd())
+        return *cached;
+    Sequence<css::beans::PropertyValue> filterProps;
+    m_filters->getByName(filter) >>= filterProps;
+    sal_Int32 flags = 0;
+    for (const auto& p : std::as_const(filterProps))
+        if (p.Name == "Flags")
+            p.Value >>= flags;
+    // css::document::FilterFlags EXPORT
+    const bool exports = (flags & 0x00000002) != 0;
+    m_filterExports.insert(key, exports);
+    return exports;
+}
+
 Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind kind, OpenIntent intent)
 {
     // Paths may name bytes that are not UTF-8 (paths/filepath.h): the file system
@@ -1195,8 +1321,10 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
     if (::access(rawPath.constData(), R_OK) != 0)
         throw OfficeError(OfficeReason::NoReadPermission);
     const bool readOnly = opensReadOnly(intent);
-    if (!readOnly)
+    if (!readOnly) {
+        checkLockNameFits(namesOf(path));
         checkNotInUse(path);
+    }
 
     const OUString url = fileUrl(path);
     rtl::Reference<FailingInteractionHandler> handler = new FailingInteractionHandler;
@@ -1217,6 +1345,8 @@ Reference<css::lang::XComponent> UnoSession::load(const QString& path, DocKind k
     auto refused = [&](OfficeReason otherwise, const QString& detail) {
         if (isEncryptedOoxml(absolute))
             return OfficeError(OfficeReason::PasswordProtected);
+        if (kind == DocKind::Presentation && isOldPowerPoint(absolute))
+            return OfficeError(OfficeReason::OldFormatUnread, detail);
         OfficeReason why = handler->reason();
         // No other program's lock was there before the load, so the office could not
         // write its own: the folder or the disk says why (a full disk, a read-only folder).

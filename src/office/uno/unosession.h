@@ -72,6 +72,11 @@ public:
     // it cannot be stored (it may be changed in memory). Edit: fails with OfficeReason::InUse on a live foreign lock.
     Reference<css::lang::XComponent> load(const QString& path, DocKind kind, OpenIntent intent);
     Reference<css::lang::XComponent> createNew(DocKind kind);
+    // Whether the office can store a document in the format this import filter read.
+    bool savesInFormat(const OUString& filter);
+    // Whether another program holds the document now (its lock file, Office's owner
+    // file, a lock on the file itself).
+    bool heldByOther(const QString& path) const;
     void closeDocument(const Reference<css::lang::XComponent>& doc);
 
     // Documents this office holds (or is loading) for editing, so that their lock
@@ -164,6 +169,7 @@ private:
     Reference<css::uno::XInterface> m_detection;
     Reference<css::container::XNameAccess> m_filters;
     QHash<QString, QString> m_filterServices; // filter name -> document service
+    QHash<QString, bool> m_filterExports;     // filter name -> the office stores in it
     ReusedSearch m_calcSearch;
     ReusedSearch m_writerSearch;
     ReusedSearch m_calcCandidateSearch;
