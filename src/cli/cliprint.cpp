@@ -89,8 +89,10 @@ public:
 // command's own, so that the window's auto-save folder is never touched.
 class CommandServices final : public printjob::JobServices {
 public:
-    CommandServices(QString outFolder, QString workFolder)
-        : m_outFolder(std::move(outFolder)), m_work(std::move(workFolder)) {}
+    // mergedName: the --merge file's name, which the merge writes under (and takes
+    // for its title) before the command moves it into place.
+    CommandServices(QString outFolder, QString workFolder, QString mergedName)
+        : m_outFolder(std::move(outFolder)), m_work(std::move(workFolder)), m_mergedName(std::move(mergedName)) {}
     QString autoSaveFolder() const { return m_work + QStringLiteral("/autosave"); }
 
     // The user's default printer stays as it is: the office is pointed at --printer
@@ -105,6 +107,7 @@ public:
     {
         printjob::PdfMerger::Options options{platform::programFolder(), m_work, autoSaveFolder()};
         options.startDelay = std::chrono::milliseconds(0);
+        options.mergedName = m_mergedName;
         const printjob::PdfMerger::Result result = printjob::PdfMerger(options).merge();
         const QFileInfo merged(result.mergedPath);
         return {result.mergedPath, result.exitCode == 0 && merged.isFile() && merged.size() > 0};
@@ -113,6 +116,7 @@ public:
 private:
     QString m_outFolder;
     QString m_work;
+    QString m_mergedName;
 };
 
 std::optional<QList<bool>> positionTicks(const QString& text)
@@ -444,7 +448,12 @@ int runPrintCommand(const QStringList& args, office::Office& office, QIODevice* 
         qputenv("LPDEST", c.options.printerName.toLocal8Bit());
     CommandWindow window(c.options, entries);
     CommandProgress progress(signals);
-    CommandServices services(outFolder, work.path());
+    // The work folder's own names (the merge script, the numbered PDFs' folder) cannot
+    // be the merged file's; such a target is merged under the stamped name instead.
+    QString mergedName = mergeFile.section(QLatin1Char('/'), -1);
+    if (mergedName == QLatin1String("zqpdfm.sh") || mergedName == QLatin1String("autosave"))
+        mergedName.clear();
+    CommandServices services(outFolder, work.path(), mergedName);
     SilentDialogs dialogs;
     office::OfficeThread thread;
     printjob::PrintJobDriver driver(office, thread, window, progress, services, dialogs);

@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +103,20 @@ private Q_SLOTS:
         }
         // Nothing beside the documents, nothing left of the numbered PDFs.
         QCOMPARE(QDir(dir.filePath("docs")).entryList({"*.pdf"}, QDir::Files), QStringList());
+        // The merged file is a document of its own: its name for a title, Quarrow for a
+        // producer, and one outline entry per document, named after it, at its first page.
+        const Run info = quarrow::test::runProcess("pdfinfo", {merged});
+        QVERIFY2(info.out.contains(QRegularExpression("^Title: +all$", QRegularExpression::MultilineOption)), qPrintable(info.out));
+        QVERIFY2(info.out.contains(QRegularExpression("^Producer: +Quarrow ", QRegularExpression::MultilineOption)), qPrintable(info.out));
+        const Run json = quarrow::test::runProcess("qpdf", {"--json=2", "--json-key=outlines", merged});
+        QStringList entries;
+        QList<int> firstPages;
+        for (const QJsonValue& entry : QJsonDocument::fromJson(json.out.toUtf8()).object().value("outlines").toArray()) {
+            entries << entry.toObject().value("title").toString();
+            firstPages << entry.toObject().value("destpageposfrom1").toInt();
+        }
+        QCOMPARE(entries, (QStringList{"a.xls", "b.xlsx", "c.doc", "d.docx", "e.ppt", "f.pptx"}));
+        QCOMPARE(firstPages, (QList<int>{1, 2, 4, 5, 6, 8}));
     }
 
     // Outputs never overwrite each other within one command: rep.doc and rep.docx
@@ -373,10 +390,18 @@ private Q_SLOTS:
         }
     }
 
-    // The first Ctrl-C ends a 20-document merge after the document at hand: no
-    // further document, no merge, nothing left in the temporary folder, status 130.
+    // The first Ctrl-C (or kill) ends a 20-document merge after the document at hand:
+    // no further document, no merge, nothing left in the temporary folder, status
+    // 128 + the signal.
+    void interruptStopsAfterTheCurrentDocument_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
     void interruptStopsAfterTheCurrentDocument()
     {
+        QFETCH(int, number);
         QTemporaryDir dir;
         const QString d = dir.path() + "/";
         QVERIFY(QDir().mkpath(d + "docs"));
@@ -398,13 +423,13 @@ private Q_SLOTS:
             out += cli.readAllStandardOutput();
         }
         QVERIFY2(out.contains("OK\t"), out.constData());
-        ::kill(pid_t(cli.processId()), SIGINT);
+        ::kill(pid_t(cli.processId()), number);
         QVERIFY(cli.waitForFinished(120000));
         out += cli.readAllStandardOutput();
         const QString err = QString::fromUtf8(cli.readAllStandardError());
 
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(cli.exitCode(), 130);
+        QCOMPARE(cli.exitCode(), 128 + number);
         const int rows = int(QString::fromUtf8(out).split('\n').filter(QRegularExpression("^(OK|FAILED)\t")).size());
         QVERIFY2(rows >= 1 && rows < 20, out.constData());
         QVERIFY(!out.contains("MERGED"));

@@ -93,6 +93,10 @@ public:
     virtual bool outputOccupied(const QString& path);
     // The first folder among those of `outputs` that cannot take a new file.
     virtual UnwritableFolder unwritableOutputFolder(const QStringList& outputs);
+    // Before a merge job converts a document into its numbered PDF `pdf`: leaves the
+    // document's file name beside it ("zq000.pdf.title"), which the merge tool gives
+    // the document's entry in the merged file's outline.
+    virtual void nameMergeInput(const QString& pdf, const QString& documentPath);
     virtual void setDefaultPrinter(const QString& name) = 0;
     virtual void clearAutoSave() = 0;
     // Where document `index` of the job goes; empty when no file is to be written.

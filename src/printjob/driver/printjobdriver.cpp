@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include "paths/filepath.h"
 
+#include <QFile>
 #include <QSet>
 
 namespace quarrow::printjob {
@@ -71,6 +72,15 @@ bool JobServices::outputWritten(const QString& path, const OutputStamp& before)
 bool JobServices::outputOccupied(const QString& path) { return pathOccupied(path); }
 
 UnwritableFolder JobServices::unwritableOutputFolder(const QStringList& outputs) { return unwritableFolder(outputs); }
+
+void JobServices::nameMergeInput(const QString& pdf, const QString& documentPath)
+{
+    if (pdf.isEmpty())
+        return;
+    QFile title(QFile::decodeName(paths::encodePath(pdf + QStringLiteral(".title"))));
+    if (title.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        title.write(paths::displayPath(documentPath).section(QLatin1Char('/'), -1).toUtf8());
+}
 
 QString uniqueOutputPath(const QString& path, const QSet<QString>& taken)
 {
@@ -210,6 +220,8 @@ JobResult PrintJobDriver::run()
             claimedOutputs.insert(out);
         if (out != wanted && m_outputRenamed)
             m_outputRenamed(wanted, out);
+        if (options.convert && options.output == OutputOption::Merge)
+            m_services.nameMergeInput(out, path);
 
         // A path that passes two type tests is tried by both applications (the
         // folder "x.docs" makes a workbook look like a Word document); it counts as

@@ -122,6 +122,11 @@ public:
         m_events.add("services.merge");
         return mergeResult;
     }
+    QStringList mergeNames;          // "numbered PDF <- document" of a merge job
+    void nameMergeInput(const QString& pdf, const QString& documentPath) override
+    {
+        mergeNames << pdf + " <- " + documentPath;
+    }
     bool outputOccupied(const QString& path) override { return occupied.contains(path); }
     UnwritableFolder unwritableOutputFolder(const QStringList& outputs) override
     {

@@ -154,6 +154,8 @@ private Q_SLOTS:
         QCOMPARE(rig.progress.counters, QStringList{"正在打印第1文件/共1个文件"});
         QCOMPARE(rig.progress.lines, QStringList{"/d/a.docx-转PDF-OK"});
         QCOMPARE(rig.dialogs.messages, QStringList{"恭喜，全部打印/转换完成"});
+        // The merge learns which document each numbered PDF came from.
+        QCOMPARE(rig.services.mergeNames, QStringList{"/auto/zq000.pdf <- /d/a.docx"});
     }
 
     void printerSwitchedOnlyForPrinting()
