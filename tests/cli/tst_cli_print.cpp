@@ -20,7 +20,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace quarrow;
 using namespace quarrow::office::uno;
@@ -297,25 +301,52 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(d + "report (3).pdf"));
     }
 
-    // An output folder that cannot take files is found before any document is opened:
-    // one line, status 2, nothing written.
-    void readOnlyOutputFolder()
+    // An output folder that cannot take files (read-only, or on a full disk) is found
+    // before any document is opened: one line, status 2, nothing written.
+    void outputFolderThatTakesNoFiles_data()
     {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("read-only") << false << "not writable";
+        QTest::newRow("full disk") << true << "no space left";
+    }
+    void outputFolderThatTakesNoFiles()
+    {
+        QFETCH(bool, full);
+        QFETCH(QString, why);
         QTemporaryDir dir;
         const QString d = dir.path() + "/";
         QVERIFY(QDir().mkpath(d + "out"));
         m_builder->writeTextDocument(d + "a.docx", textOf({"a text"}));
-        quarrow::test::ReadOnlyFolder readOnly(d + "out");
-        if (!readOnly.failure().isEmpty())
-            QSKIP(qPrintable(readOnly.failure()));
+        std::optional<quarrow::test::ReadOnlyFolder> readOnly;
+        struct Unmount {
+            QByteArray path;
+            ~Unmount()
+            {
+                if (!path.isEmpty())
+                    ::umount2(path.constData(), MNT_DETACH);
+            }
+        } unmount;
+        if (full) {
+            // A tiny file system of its own, nearly full from the start.
+            const QByteArray raw = QFile::encodeName(d + "out");
+            if (::geteuid() != 0 || ::mount("quarrowfull", raw.constData(), "tmpfs", 0, "size=64k") != 0)
+                QSKIP("a small file system cannot be mounted here");
+            unmount.path = raw;
+        } else {
+            readOnly.emplace(d + "out");
+            if (!readOnly->failure().isEmpty())
+                QSKIP(qPrintable(readOnly->failure()));
+        }
         for (const QStringList& args : {QStringList{"convert", "--out", d + "out", d + "a.docx"},
                                         QStringList{"convert", "--merge", d + "out/all.pdf", d + "a.docx"}}) {
             const Run run = runCli(args);
             QCOMPARE(run.status, 2);
             QCOMPARE(run.err.count('\n'), 1);
-            QVERIFY2(run.err.contains("not writable"), qPrintable(run.err));
+            QVERIFY2(run.err.contains(why), qPrintable(run.err));
             QCOMPARE(run.out, QString());
         }
+        QCOMPARE(QDir(d + "out").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     // Paper names from the documented list in any letter case; other names, and a
