@@ -35,17 +35,27 @@ using quarrow::officetest::textOf;
 namespace {
 using Run = quarrow::test::ProcessRun;
 
-Run runCli(const QStringList& args)
+// The command speaks the user's language; these tests read its English.
+QProcessEnvironment englishEnvironment()
 {
-    return quarrow::test::runProcess(QCoreApplication::applicationDirPath() + "/quarrow-cli", args);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    return environment;
 }
 
-Run runCliWith(const QStringList& args, const QMap<QString, QString>& environment)
+Run runCliWith(const QStringList& args, const QMap<QString, QString>& environment = {})
 {
     quarrow::test::ProcessOptions options;
+    options.environment = englishEnvironment();
     for (auto it = environment.begin(); it != environment.end(); ++it)
         options.environment.insert(it.key(), it.value());
     return quarrow::test::runProcess(QCoreApplication::applicationDirPath() + "/quarrow-cli", args, options);
+}
+
+Run runCli(const QStringList& args)
+{
+    return runCliWith(args);
 }
 
 // Every file under a folder with its digest, to show that nothing in it changed.
@@ -443,7 +453,7 @@ private Q_SLOTS:
         const auto before = folderState(d + "docs");
 
         QProcess cli;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = englishEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), d + "tmp");
         cli.setProcessEnvironment(environment);
         cli.start(QCoreApplication::applicationDirPath() + "/quarrow-cli", {"convert", "--merge", d + "all.pdf", d + "docs"});
