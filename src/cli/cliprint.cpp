@@ -237,8 +237,9 @@ QString printUsageText()
         "                      A0 A1 A2 A3 A4 A5 B4 B5 Letter Legal, in any letter case\n"
         "                      (without it a sheet keeps its own paper)\n"
         "  --orientation portrait|landscape\n"
-        "  --fit-width         each sheet one page wide\n"
-        "  --fit-height        each sheet one page tall\n"
+        "  --fit-width         each sheet one page wide, as many tall as needed\n"
+        "  --fit-height        each sheet one page tall, as many wide as needed\n"
+        "                      (both: one page)\n"
         "\n"
         "A workbook whose chosen sheets are all past its end or hidden, or whose sheet\n"
         "names match no --sheets names:, gives nothing and a FAILED line.\n"
@@ -260,8 +261,11 @@ ParsedPrintCommand parsePrintCommand(const QStringList& args)
     o.output = c.print ? printjob::OutputOption::Printer : printjob::OutputOption::BesideSource;
     o.allSheets = true;
     o.positionTicks = QList<bool>(kSheetPositions, true);
-    // Without --paper a fit option leaves each sheet on its own paper.
+    // Without --paper a fit option leaves each sheet on its own paper; --fit-width is
+    // one page wide and as many tall as needed (and --fit-height the other way round)
+    // whichever sheets are chosen.
     o.paperText.clear();
+    o.fitExactly = true;
     o.existing = printjob::ExistingPdf::NewName;
 
     auto fail = [](const QString& error) { return ParsedPrintCommand{std::nullopt, error}; };

@@ -388,6 +388,66 @@ private Q_SLOTS:
         }
     }
 
+    // Fit options through the real office, the PDF read back page by page: a tall sheet
+    // with --fit-width is one page wide (every page holds its last column) and as many
+    // tall as it needs; a wide one with --fit-height is one page tall (every page holds
+    // its last row); both make one page. Without --paper each keeps its own paper.
+    void fitOptions_data()
+    {
+        QTest::addColumn<bool>("tallSheet");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("onEveryPage");
+        QTest::newRow("tall, fit width") << true << "--fit-width" << "right";
+        QTest::newRow("wide, fit height") << false << "--fit-height" << "bottom";
+        QTest::newRow("tall, both") << true << "--fit-both" << "right";
+    }
+    void fitOptions()
+    {
+        QFETCH(bool, tallSheet);
+        QFETCH(QString, option);
+        QFETCH(QString, onEveryPage);
+        QTemporaryDir dir;
+        const QString book = dir.filePath("sheet.xlsx");
+        std::vector<office::uno::CellSpec> cells;
+        const int rows = tallSheet ? 300 : 70;
+        const int columns = tallSheet ? 12 : 60;
+        for (int row = 1; row <= rows; ++row)
+            for (int column = 1; column <= columns; ++column) {
+                QString text = QStringLiteral("cell %1 %2").arg(row).arg(column);
+                if (column == columns)
+                    text = QStringLiteral("right%1").arg(row);
+                if (row == rows)
+                    text = QStringLiteral("bottom%1").arg(column);
+                cells.push_back({row, column, text});
+            }
+        m_builder->writeWorkbook(book, {sheetOf("Data", cells)});
+        const QString pdf = dir.filePath("sheet.pdf");
+        const auto pageSize = [&] {
+            const Run info = quarrow::test::runProcess("pdfinfo", {pdf});
+            return QRegularExpression("^Page size: +(.*)$", QRegularExpression::MultilineOption).match(info.out).captured(1);
+        };
+
+        Run run = runCli({"convert", book});
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        const int unfitted = quarrow::test::pdfPageCount(pdf);
+        const QString ownPaper = pageSize();
+        QVERIFY2(unfitted > 2, qPrintable(QString::number(unfitted)));
+
+        const QStringList options = option == "--fit-both" ? QStringList{"--fit-width", "--fit-height"} : QStringList{option};
+        run = runCli(QStringList{"convert", "--overwrite"} + options + QStringList{book});
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        const int pages = quarrow::test::pdfPageCount(pdf);
+        if (option == "--fit-both")
+            QCOMPARE(pages, 1);
+        else
+            QVERIFY2(pages >= 2 && pages < unfitted, qPrintable(QStringLiteral("%1 of %2").arg(pages).arg(unfitted)));
+        for (int page = 1; page <= pages; ++page) {
+            const Run text = quarrow::test::runProcess("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+            QVERIFY2(text.out.contains(onEveryPage), qPrintable(QStringLiteral("page %1 lacks %2").arg(page).arg(onEveryPage)));
+        }
+        QCOMPARE(pageSize(), ownPaper);
+    }
+
     // Workbook sheet choices through the real office, the PDF read back: a choice that
     // matches nothing gives a FAILED line with the reason and no PDF at all - never
     // the other sheets.

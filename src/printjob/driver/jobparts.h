@@ -31,6 +31,10 @@ struct JobOptions {
     QList<bool> positionTicks;    // sheet000, entry k ticked = sheet k + 1
     bool fitWide = false;         // Check2 "调整为一页宽"
     bool fitTall = false;         // Check4 "调整为一页高"
+    // Each fit option frees the other direction in every sheet mode: one page wide and
+    // as many tall as the content needs, or the other way round. The panel's own rule
+    // (in all-sheets mode the workbook's page count tall stays) when false.
+    bool fitExactly = false;
     // A PDF whose name a file not written by this job holds already.
     ExistingPdf existing = ExistingPdf::Ask;
 };

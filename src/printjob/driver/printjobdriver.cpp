@@ -413,13 +413,15 @@ bool PrintJobDriver::excelSteps(int index, const QString& path, const QString& o
             if (options.fitWide) {
                 attempt([&] { setup->setZoom(false); });
                 attempt([&] { setup->setFitToPagesWide(1); });
-                if (settings.mode != SheetMode::All)
+                if (settings.mode != SheetMode::All || options.fitExactly)
                     attempt([&] { setup->setFitToPagesTall(std::nullopt); });
                 attempt([&] { setup->setPaperSize(settings.paper); });
             }
             if (options.fitTall) {
                 attempt([&] { setup->setZoom(false); });
                 attempt([&] { setup->setFitToPagesTall(1); });
+                if (options.fitExactly && !options.fitWide)
+                    attempt([&] { setup->setFitToPagesWide(std::nullopt); });
                 attempt([&] { setup->setPaperSize(settings.paper); });
             }
         };
