@@ -2,7 +2,10 @@
 // formats (1,200 by default, as a large archive gives), every 100th of them damaged,
 // with the real office. Reports the time per document and checks what must hold for
 // such a job: it ends, every good document gives its PDF, the final message names every
-// damaged one, no document changes and nothing appears beside the documents.
+// damaged one, no document changes and nothing appears beside the documents. For a
+// yardstick, the same documents are then converted by the least a script would do: one
+// office (soffice --convert-to pdf) exporting each with its PDF filter; the job's time
+// over that one is the ratio reported, which should stay at 1.0 or below.
 //
 // Usage: bench_printjob [documents, default 1200]
 
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -156,6 +160,32 @@ int main(int argc, char** argv)
 
     out << "documents: " << count << " (" << damaged.size() << " damaged)\n";
     out << QStringLiteral("job: %1 s, %2 ms per document\n").arg(elapsed, 0, 'f', 1).arg(1000 * elapsed / count, 0, 'f', 1);
+    // The yardstick: one office process converting the same documents, started once
+    // beforehand so that neither side pays for making its profile.
+    const QString plain = home.filePath("plain");
+    QDir().mkpath(plain);
+    const QString profile = QStringLiteral("-env:UserInstallation=file://") + home.filePath("plainprofile");
+    const auto convertPlain = [&](const QStringList& files, const QString& into) {
+        QProcess soffice;
+        soffice.start(QStringLiteral("soffice"), QStringList{"--headless", "--norestore", "--nolockcheck", profile,
+                                                             "--convert-to", "pdf", "--outdir", into} + files);
+        return soffice.waitForFinished(-1) && soffice.exitCode() == 0;
+    };
+    const QString warm = home.filePath("warm");
+    QDir().mkpath(warm);
+    convertPlain({templates["docx"]}, warm);
+    QElapsedTimer plainTimer;
+    plainTimer.start();
+    const bool plainRan = convertPlain(entries, plain);
+    const double plainElapsed = plainTimer.nsecsElapsed() / 1e9;
+    const int plainMade = int(QDir(plain).entryList({"*.pdf"}, QDir::Files).size());
+    if (plainRan && plainElapsed > 0)
+        out << QStringLiteral("one office exporting each: %1 s (%2 PDFs); job / that = %3\n")
+                   .arg(plainElapsed, 0, 'f', 1)
+                   .arg(plainMade)
+                   .arg(elapsed / plainElapsed, 0, 'f', 2);
+    else
+        out << "one office exporting each: could not be run\n";
     out << "office memory: " << memoryBefore << " MB before, " << memoryAfter << " MB after\n";
     out << (problems == 0 ? "all checks held\n" : "SOME CHECKS FAILED\n");
     out.flush();

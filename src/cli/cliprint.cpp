@@ -2,11 +2,13 @@
 
 #include "cli/cliargs.h"
 #include "cli/clirun.h"
+#include "cli/clisignals.h"
 #include "cli/filelist.h"
 #include "office/officethread.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/printers.h"
+#include "printjob/driver/outputcheck.h"
 #include "printjob/driver/printjobdriver.h"
 #include "printjob/outputpath.h"
 #include "printjob/pdfmerge.h"
@@ -22,7 +24,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarrow::cli {
@@ -49,9 +54,10 @@ private:
     QStringList m_entries;
 };
 
-// No progress window: the stop flag stays 0, the lines go nowhere.
+// No progress window: the lines go nowhere; the stop flag is up once a signal came.
 class CommandProgress final : public printjob::JobProgress {
 public:
+    explicit CommandProgress(const SignalStop* signals) : m_signals(signals) {}
     void setPdfLabelsVisible(bool) override {}
     void setPdfLabelText(const QString&) override {}
     void resetBars() override {}
@@ -62,28 +68,36 @@ public:
     void show() override {}
     void hide() override {}
     QWidget* dialogParent() override { return nullptr; }
-    int stopFlag() const override { return 0; }
+    int stopFlag() const override { return m_signals && m_signals->signalNumber() != 0 ? 1 : 0; }
     void setStopFlag(int) override {}
+
+private:
+    const SignalStop* m_signals;
 };
 
-// Messages of the job are the window's; the command reports on its own.
+// Messages of the job are the window's; the command reports on its own. The job's one
+// question is whether to stop, asked only once a signal came: the signal was the answer.
 class SilentDialogs final : public platform::Dialogs {
 public:
     QStringList openFiles(QWidget*, const QString&) override { return {}; }
     QString existingDirectory(QWidget*, const QString&) override { return {}; }
     void message(QWidget*, const QString&) override {}
-    Answer question(QWidget*, const QString&) override { return Answer::No; }
+    Answer question(QWidget*, const QString&) override { return Answer::Yes; }
 };
 
 // Outputs beside the sources or in --out; merges in a private work folder of the
 // command's own, so that the window's auto-save folder is never touched.
 class CommandServices final : public printjob::JobServices {
 public:
-    CommandServices(QString outFolder, QString workFolder)
-        : m_outFolder(std::move(outFolder)), m_work(std::move(workFolder)) {}
+    // mergedName: the --merge file's name, which the merge writes under (and takes
+    // for its title) before the command moves it into place.
+    CommandServices(QString outFolder, QString workFolder, QString mergedName)
+        : m_outFolder(std::move(outFolder)), m_work(std::move(workFolder)), m_mergedName(std::move(mergedName)) {}
     QString autoSaveFolder() const { return m_work + QStringLiteral("/autosave"); }
 
-    void setDefaultPrinter(const QString& name) override { platform::setDefaultPrinter(name); }
+    // The user's default printer stays as it is: the office is pointed at --printer
+    // through this process's own environment instead (see runPrintCommand).
+    void setDefaultPrinter(const QString&) override {}
     void clearAutoSave() override {}
     QString outputPath(const QString& documentPath, int index, printjob::OutputOption option) override
     {
@@ -93,6 +107,7 @@ public:
     {
         printjob::PdfMerger::Options options{platform::programFolder(), m_work, autoSaveFolder()};
         options.startDelay = std::chrono::milliseconds(0);
+        options.mergedName = m_mergedName;
         const printjob::PdfMerger::Result result = printjob::PdfMerger(options).merge();
         const QFileInfo merged(result.mergedPath);
         return {result.mergedPath, result.exitCode == 0 && merged.isFile() && merged.size() > 0};
@@ -101,6 +116,7 @@ public:
 private:
     QString m_outFolder;
     QString m_work;
+    QString m_mergedName;
 };
 
 std::optional<QList<bool>> positionTicks(const QString& text)
@@ -122,7 +138,67 @@ std::optional<QList<bool>> positionTicks(const QString& text)
     return ticks;
 }
 
+// What stands at `path` is a document of the office formats (by its name or by the
+// first bytes: an OLE2 compound file or a zip package), not something a PDF may replace.
+bool isOfficeDocument(const QString& path)
+{
+    static const QStringList kSuffixes{"doc", "docx", "docm", "dot", "dotx", "dotm", "xls", "xlsx", "xlsm", "xlsb",
+                                       "xlt", "xltx", "xltm", "ppt", "pptx", "pptm", "pps", "ppsx", "pot", "potx",
+                                       "odt", "ods", "odp", "ott", "ots", "otp", "rtf", "wps", "et", "dps"};
+    const QString name = path.section(QLatin1Char('/'), -1);
+    if (name.contains(QLatin1Char('.')) && kSuffixes.contains(name.section(QLatin1Char('.'), -1).toLower()))
+        return true;
+    const int fd = ::open(paths::encodePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char head[8] = {};
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    static const unsigned char kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    return (got == 8 && std::equal(head, head + 8, kOle)) || (got >= 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4);
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(paths::encodePath(a).constData(), &sa) == 0 && ::stat(paths::encodePath(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Why --merge FILE must not be written, or an empty text. The everyday way here is a
+// shell pattern: "convert --merge *.doc*" makes the first document the merge target.
+QString mergeTargetRefusal(const QString& target, const QStringList& entries)
+{
+    const std::optional<paths::FileStatus> status = paths::fileStatus(target);
+    if (!status)
+        return {};
+    if (status->isDirectory)
+        return QCoreApplication::translate("quarrow", "it is a folder");
+    for (const QString& entry : entries)
+        if (entry == target || sameFile(entry, target))
+            return QCoreApplication::translate("quarrow", "it is one of the documents to convert");
+    if (isOfficeDocument(target))
+        return QCoreApplication::translate("quarrow", "it is an existing office document");
+    return {};
+}
+
 } // namespace
+
+QStringList paperNames()
+{
+    return {QStringLiteral("A0"), QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"),
+            QStringLiteral("A4"), QStringLiteral("A5"), QStringLiteral("B4"), QStringLiteral("B5"),
+            QStringLiteral("Letter"), QStringLiteral("Legal")};
+}
+
+QString canonicalPaperName(const QString& name)
+{
+    for (const QString& paper : paperNames())
+        if (paper.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return paper;
+    return {};
+}
 
 bool isPrintCommand(const QString& firstArgument)
 {
@@ -144,21 +220,35 @@ QString printUsageText()
         "convert output:\n"
         "  (default)           one PDF beside each document\n"
         "  --out DIR           one PDF per document in DIR\n"
-        "  --merge FILE        all documents merged into the one PDF FILE, in order\n"
+        "  --merge FILE        all documents merged into the one PDF FILE, in order;\n"
+        "                      refused when FILE is a folder, one of the documents or\n"
+        "                      an existing office document\n"
+        "  --overwrite         a PDF replaces a file of its name that is there already\n"
+        "                      (by default it gets the next free name, \"report (2).pdf\",\n"
+        "                      and a line on stderr says so)\n"
         "print:\n"
-        "  --printer NAME      print on NAME (it becomes the default printer)\n"
+        "  --printer NAME      print on the print queue NAME (default: the default\n"
+        "                      printer); the default printer is left as it is\n"
         "workbooks:\n"
         "  --sheets all|N,M,...|names:A,B\n"
         "                      every sheet (default), sheets at these positions, or\n"
         "                      sheets whose name occurs in the joined names\n"
-        "  --paper A0..A5      paper size, applied with --fit-width / --fit-height\n"
+        "  --paper NAME        paper size, applied with --fit-width / --fit-height:\n"
+        "                      A0 A1 A2 A3 A4 A5 B4 B5 Letter Legal, in any letter case\n"
+        "                      (without it a sheet keeps its own paper)\n"
         "  --orientation portrait|landscape\n"
-        "  --fit-width         each sheet one page wide\n"
-        "  --fit-height        each sheet one page tall\n"
+        "  --fit-width         each sheet one page wide, as many tall as needed\n"
+        "  --fit-height        each sheet one page tall, as many wide as needed\n"
+        "                      (both: one page)\n"
+        "\n"
+        "A workbook whose chosen sheets are all past its end or hidden, or whose sheet\n"
+        "names match no --sheets names:, gives nothing and a FAILED line.\n"
         "\n"
         "One line per document: OK, the document and its PDF, or FAILED, the document\n"
         "and why. Exit status 0 when every document came out, 1 when any did not, 2 on\n"
-        "a usage error.\n");
+        "a usage error (also: an output folder that cannot be written, checked before\n"
+        "any document is opened). Ctrl-C or SIGTERM ends the job after the document at\n"
+        "hand, without a merge, with status 130 or 143.\n");
 }
 
 ParsedPrintCommand parsePrintCommand(const QStringList& args)
@@ -171,6 +261,12 @@ ParsedPrintCommand parsePrintCommand(const QStringList& args)
     o.output = c.print ? printjob::OutputOption::Printer : printjob::OutputOption::BesideSource;
     o.allSheets = true;
     o.positionTicks = QList<bool>(kSheetPositions, true);
+    // Without --paper a fit option leaves each sheet on its own paper; --fit-width is
+    // one page wide and as many tall as needed (and --fit-height the other way round)
+    // whichever sheets are chosen.
+    o.paperText.clear();
+    o.fitExactly = true;
+    o.existing = printjob::ExistingPdf::NewName;
 
     auto fail = [](const QString& error) { return ParsedPrintCommand{std::nullopt, error}; };
     bool onlyPaths = false;
@@ -203,8 +299,12 @@ ParsedPrintCommand parsePrintCommand(const QStringList& args)
         } else if (a == QLatin1String("--fit-height")) {
             o.fitTall = true;
         } else if (a == QLatin1String("--paper")) {
-            if (!value(&o.paperText))
+            if (!value(&v))
                 return fail(QCoreApplication::translate("quarrow", "--paper needs a paper size"));
+            o.paperText = canonicalPaperName(v);
+            if (o.paperText.isEmpty())
+                return fail(QCoreApplication::translate("quarrow", "--paper takes %1, not %2")
+                                .arg(paperNames().join(QLatin1Char(' ')), v));
         } else if (a == QLatin1String("--orientation")) {
             if (!value(&v))
                 return fail(QCoreApplication::translate("quarrow", "--orientation needs portrait or landscape"));
@@ -239,6 +339,9 @@ ParsedPrintCommand parsePrintCommand(const QStringList& args)
             if (!value(&c.outFolder) || c.outFolder.isEmpty())
                 return fail(QCoreApplication::translate("quarrow", "--out needs a folder"));
             o.output = printjob::OutputOption::ChosenFolder;
+        } else if (a == QLatin1String("--overwrite") && !c.print) {
+            c.overwrite = true;
+            o.existing = printjob::ExistingPdf::Overwrite;
         } else if (a == QLatin1String("--merge") && !c.print) {
             if (!value(&c.mergeFile) || c.mergeFile.isEmpty())
                 return fail(QCoreApplication::translate("quarrow", "--merge needs a file name"));
@@ -257,7 +360,7 @@ ParsedPrintCommand parsePrintCommand(const QStringList& args)
 }
 
 int runPrintCommand(const QStringList& args, office::Office& office, QIODevice* standardInput, QTextStream& out,
-                    QTextStream& err)
+                    QTextStream& err, SignalStop* signals)
 {
     const ParsedPrintCommand parsed = parsePrintCommand(args);
     if (!parsed.command) {
@@ -275,26 +378,30 @@ int runPrintCommand(const QStringList& args, office::Office& office, QIODevice* 
         return 0;
     }
 
+    // Usage errors: one line, status 2, before any document is opened.
+    const auto refuse = [&](const QString& line) {
+        err << programName() << ": " << line << '\n';
+        err.flush();
+        return 2;
+    };
+
     QString outFolder;
     if (!c.outFolder.isEmpty()) {
         const std::optional<paths::FileStatus> folder = paths::fileStatus(c.outFolder);
-        if (!folder || !folder->isDirectory) {
-            err << programName() << ": --out " << paths::escapedPath(c.outFolder) << ": no such folder\n";
-            err.flush();
-            return 2;
-        }
+        if (!folder || !folder->isDirectory)
+            return refuse(QStringLiteral("--out %1: no such folder").arg(paths::escapedPath(c.outFolder)));
         outFolder = paths::absolutePath(c.outFolder);
     }
     QString mergeFile;
     if (!c.mergeFile.isEmpty()) {
         mergeFile = paths::absolutePath(c.mergeFile);
         const std::optional<paths::FileStatus> folder = paths::fileStatus(mergeFile.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/'));
-        if (!folder || !folder->isDirectory) {
-            err << programName() << ": --merge " << paths::escapedPath(c.mergeFile) << ": its folder does not exist\n";
-            err.flush();
-            return 2;
-        }
+        if (!folder || !folder->isDirectory)
+            return refuse(QStringLiteral("--merge %1: its folder does not exist").arg(paths::escapedPath(c.mergeFile)));
     }
+    if (c.print && !c.options.printerName.isEmpty() && !platform::installedPrinters().contains(c.options.printerName))
+        return refuse(QCoreApplication::translate("quarrow", "--printer %1: no such print queue (lpstat -p lists them)")
+                          .arg(paths::escapedPath(c.options.printerName)));
 
     QStringList pathsGiven = c.paths;
     if (!c.filesFrom.isEmpty()) {
@@ -311,6 +418,14 @@ int runPrintCommand(const QStringList& args, office::Office& office, QIODevice* 
     }
     QStringList skipped;
     const QStringList entries = expandPaths(pathsGiven, &skipped);
+    if (!mergeFile.isEmpty()) {
+        const QString why = mergeTargetRefusal(mergeFile, entries);
+        if (!why.isEmpty())
+            return refuse(QCoreApplication::translate("quarrow", "--merge %1: refused, %2").arg(paths::escapedPath(c.mergeFile), why));
+        const printjob::UnwritableFolder target = printjob::unwritableFolder({mergeFile});
+        if (!target.isEmpty())
+            return refuse(QStringLiteral("--merge %1: %2").arg(paths::escapedPath(c.mergeFile), target.reason));
+    }
     for (const QString& path : std::as_const(skipped))
         err << programName() << ": "
             << QCoreApplication::translate("quarrow", "skipping %1: not an Excel, Word or PowerPoint file name").arg(paths::escapedPath(path))
@@ -330,9 +445,19 @@ int runPrintCommand(const QStringList& args, office::Office& office, QIODevice* 
         err.flush();
         return 1;
     }
+    // The office prints on the print system's default printer as this process sees it:
+    // LPDEST names it for this process alone, so the user's own default printer
+    // (lpoptions) is never changed. Set before any office thread runs.
+    if (c.print && !c.options.printerName.isEmpty())
+        qputenv("LPDEST", c.options.printerName.toLocal8Bit());
     CommandWindow window(c.options, entries);
-    CommandProgress progress;
-    CommandServices services(outFolder, work.path());
+    CommandProgress progress(signals);
+    // The work folder's own names (the merge script, the numbered PDFs' folder) cannot
+    // be the merged file's; such a target is merged under the stamped name instead.
+    QString mergedName = mergeFile.section(QLatin1Char('/'), -1);
+    if (mergedName == QLatin1String("zqpdfm.sh") || mergedName == QLatin1String("autosave"))
+        mergedName.clear();
+    CommandServices services(outFolder, work.path(), mergedName);
     SilentDialogs dialogs;
     office::OfficeThread thread;
     printjob::PrintJobDriver driver(office, thread, window, progress, services, dialogs);
@@ -348,20 +473,47 @@ int runPrintCommand(const QStringList& args, office::Office& office, QIODevice* 
         out << '\n';
         out.flush();
     });
+    driver.setOutputRenamed([&](const QString& wanted, const QString& used) {
+        if (c.mergeFile.isEmpty())
+            err << programName() << ": "
+                << QCoreApplication::translate("quarrow", "%1 is taken: writing %2").arg(paths::escapedPath(wanted), paths::escapedPath(used))
+                << '\n';
+        err.flush();
+    });
     const printjob::JobResult result = driver.run();
+    if (result.end == printjob::JobEnd::Unwritable)
+        return refuse(QStringLiteral("%1: %2").arg(paths::escapedPath(result.unwritable.folder), result.unwritable.reason));
+    const int signal = signals ? signals->signalNumber() : 0;
 
     bool mergeFailed = false;
-    if (!c.mergeFile.isEmpty()) {
-        if (!result.mergedFile.isEmpty() && paths::moveFile(result.mergedFile, mergeFile)) {
-            out << "MERGED\t" << paths::escapedPath(mergeFile) << '\n';
+    if (!c.mergeFile.isEmpty() && signal == 0) {
+        // The merge never replaces a file it did not write, unless told to.
+        const QString target = c.overwrite ? mergeFile : printjob::freeOutputPath(mergeFile, printjob::pathOccupied);
+        if (target != mergeFile)
+            err << programName() << ": "
+                << QCoreApplication::translate("quarrow", "%1 is taken: writing %2").arg(paths::escapedPath(mergeFile), paths::escapedPath(target))
+                << '\n';
+        if (!result.mergedFile.isEmpty() && paths::moveFile(result.mergedFile, target)) {
+            out << "MERGED\t" << paths::escapedPath(target) << '\n';
         } else {
             mergeFailed = true;
-            err << programName() << ": the merged PDF " << paths::escapedPath(mergeFile) << " could not be written\n";
+            err << programName() << ": the merged PDF " << paths::escapedPath(target) << " could not be written\n";
         }
     }
     out << entries.size() << (entries.size() == 1 ? " document: " : " documents: ") << done
         << (c.print ? " printed, " : " converted, ") << failed << " failed\n";
     out.flush();
+    if (signal != 0) {
+        err << programName() << ": "
+            << QCoreApplication::translate("quarrow", "stopped by %1: %2 documents not started%3")
+                   .arg(signal == SIGINT ? QStringLiteral("SIGINT") : signal == SIGTERM ? QStringLiteral("SIGTERM")
+                                                                                        : QStringLiteral("signal %1").arg(signal))
+                   .arg(entries.size() - done - failed)
+                   .arg(c.mergeFile.isEmpty() ? QString() : QCoreApplication::translate("quarrow", ", no merge written"))
+            << '\n';
+        err.flush();
+        return 128 + signal;
+    }
     err.flush();
     return failed > 0 || mergeFailed ? 1 : 0;
 }

@@ -183,7 +183,7 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
     if (!args.isEmpty() && isBackupCommand(args.first()))
         return runBackupCommand(args, environment.backups, out, err);
     if (!args.isEmpty() && isPrintCommand(args.first()))
-        return runPrintCommand(args, office, environment.standardInput, out, err);
+        return runPrintCommand(args, office, environment.standardInput, out, err, environment.signals);
     if (!args.isEmpty() && args.first() == QStringLiteral("index"))
         return runIndexCommand(args.mid(1), office, out, err);
     const ParsedArguments parsed = parseArguments(args);

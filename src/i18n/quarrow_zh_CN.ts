@@ -427,5 +427,69 @@
             <source>the office could not be reached: %1</source>
             <translation>无法连接 Office：%1</translation>
         </message>
+        <message>
+            <source>it is a folder</source>
+            <translation>它是一个文件夹</translation>
+        </message>
+        <message>
+            <source>it is one of the documents to convert</source>
+            <translation>它是要转换的文档之一</translation>
+        </message>
+        <message>
+            <source>it is an existing office document</source>
+            <translation>它是一个已有的 Office 文档</translation>
+        </message>
+        <message>
+            <source>--paper takes %1, not %2</source>
+            <translation>--paper 只接受 %1，不接受 %2</translation>
+        </message>
+        <message>
+            <source>--printer %1: no such print queue (lpstat -p lists them)</source>
+            <translation>--printer %1：没有这个打印队列（lpstat -p 可列出）</translation>
+        </message>
+        <message>
+            <source>--merge %1: refused, %2</source>
+            <translation>--merge %1：拒绝写入，%2</translation>
+        </message>
+        <message>
+            <source>%1 is taken: writing %2</source>
+            <translation>%1 已存在：改为写入 %2</translation>
+        </message>
+        <message>
+            <source>stopped by %1: %2 documents not started%3</source>
+            <translation>已被 %1 停止：%2 个文档未开始%3</translation>
+        </message>
+        <message>
+            <source>, no merge written</source>
+            <translation>，未写入合成的PDF</translation>
+        </message>
+        <message>
+            <source>no sheet name matches %1</source>
+            <translation>没有工作表名与 %1 匹配</translation>
+        </message>
+        <message>
+            <source>the workbook has %1 sheets, no sheet %2</source>
+            <translation>工作簿只有 %1 个工作表，没有第 %2 个</translation>
+        </message>
+        <message>
+            <source>hidden sheet %1</source>
+            <translation>隐藏的工作表 %1</translation>
+        </message>
+        <message>
+            <source>no chosen sheet to print: %1</source>
+            <translation>所选工作表都无法打印：%1</translation>
+        </message>
+        <message>
+            <source>no such folder</source>
+            <translation>文件夹不存在</translation>
+        </message>
+        <message>
+            <source>the folder is not writable</source>
+            <translation>文件夹不可写</translation>
+        </message>
+        <message>
+            <source>no space left on the disk</source>
+            <translation>磁盘空间已满</translation>
+        </message>
     </context>
 </TS>

@@ -23,6 +23,14 @@ public:
     virtual void message(QWidget* parent, const QString& text) = 0;
     // Yes / No question with the information icon.
     virtual Answer question(QWidget* parent, const QString& text) = 0;
+    // A question answered by one of several buttons (captions in order); returns the
+    // index of the button pressed, -1 when the box was closed without one. Stand-ins
+    // that do not answer it close it.
+    virtual int choice(QWidget* parent, const QString& text, const QStringList& buttons)
+    {
+        (void)parent, (void)text, (void)buttons;
+        return -1;
+    }
 };
 
 // The real thing: Qt's own (not the desktop's native) file dialogs, so that they
@@ -39,6 +47,7 @@ public:
     QString existingDirectory(QWidget* parent, const QString& title) override;
     void message(QWidget* parent, const QString& text) override;
     Answer question(QWidget* parent, const QString& text) override;
+    int choice(QWidget* parent, const QString& text, const QStringList& buttons) override;
 };
 
 } // namespace quarrow::platform

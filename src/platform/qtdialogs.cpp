@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QMessageBox>
 
 namespace quarrow::platform {
@@ -99,6 +101,19 @@ Dialogs::Answer QtDialogs::question(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Information, kTitle, text, QMessageBox::Yes | QMessageBox::No, parent);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+int QtDialogs::choice(QWidget* parent, const QString& text, const QStringList& buttons)
+{
+    QMessageBox box(QMessageBox::Question, kTitle, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> added;
+    for (const QString& caption : buttons)
+        added.append(box.addButton(caption, QMessageBox::AcceptRole));
+    // Escape and the title bar's close button pick the last one, by convention the way out.
+    if (!added.isEmpty())
+        box.setEscapeButton(added.last());
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
 }
 
 } // namespace quarrow::platform

@@ -120,7 +120,9 @@ PdfMerger::PdfMerger(Options options)
 PdfMerger::Result PdfMerger::merge() const
 {
     Result result;
-    result.mergedPath = mergedFilePath(m_options.workFolder, m_options.clock());
+    result.mergedPath = m_options.mergedName.isEmpty()
+        ? mergedFilePath(m_options.workFolder, m_options.clock())
+        : m_options.workFolder + platform::separator() + m_options.mergedName;
     const QStringList inputs = pdfsInNameOrder(m_options.autoSaveFolder);
 
     // Written whole or not at all: a script left from an earlier merge must

@@ -43,6 +43,9 @@ public:
         QString autoSaveFolder;
         std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
         std::chrono::milliseconds startDelay{1000};
+        // The merged file's name in the work folder (it becomes the merged PDF's
+        // title); empty: "zqhebing" + stamp + ".pdf".
+        QString mergedName;
     };
 
     struct Result {

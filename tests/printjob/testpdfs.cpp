@@ -1,6 +1,7 @@
 #include "testpdfs.h"
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -8,7 +9,8 @@
 
 namespace testpdfs {
 
-bool write(const QString& path, const QList<int>& pageMarkers, const QString& title, Protection protection)
+bool write(const QString& path, const QList<int>& pageMarkers, const QString& title, Protection protection,
+           const QStringList& outline)
 {
     try {
         QPDF pdf;
@@ -22,6 +24,28 @@ bool write(const QString& path, const QList<int>& pageMarkers, const QString& ti
             page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "0 0 m 10 10 l S\n"));
             page.replaceKey("/ZqMark", QPDFObjectHandle::newInteger(marker));
             pages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+        }
+        if (!outline.isEmpty()) {
+            auto root = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            const auto all = pdf.getAllPages();
+            QPDFObjectHandle previous;
+            for (qsizetype k = 0; k < outline.size() && k < qsizetype(all.size()); ++k) {
+                auto item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+                item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(outline[k].toStdString()));
+                item.replaceKey("/Parent", root);
+                item.replaceKey("/Dest", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                             all[size_t(k)], QPDFObjectHandle::newName("/Fit")}));
+                if (previous.isInitialized()) {
+                    previous.replaceKey("/Next", item);
+                    item.replaceKey("/Prev", previous);
+                } else {
+                    root.replaceKey("/First", item);
+                }
+                root.replaceKey("/Last", item);
+                previous = item;
+            }
+            root.replaceKey("/Count", QPDFObjectHandle::newInteger(outline.size()));
+            pdf.getRoot().replaceKey("/Outlines", root);
         }
         if (!title.isEmpty()) {
             auto info = QPDFObjectHandle::newDictionary();
@@ -69,6 +93,53 @@ QString title(const QString& path)
     } catch (const std::exception&) {
     }
     return {};
+}
+
+QString info(const QString& path, const char* key)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(path.toLocal8Bit().constData());
+        auto dict = pdf.getTrailer().getKey("/Info");
+        if (dict.isDictionary() && dict.getKey(key).isString())
+            return QString::fromStdString(dict.getKey(key).getUTF8Value());
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+namespace {
+void walk(std::vector<QPDFOutlineObjectHelper> items, int depth, QStringList& lines)
+{
+    for (auto& item : items) {
+        int marker = -1;
+        auto dest = item.getDest();
+        if (dest.isArray() && dest.getArrayNItems() > 0) {
+            auto mark = dest.getArrayItem(0).getKey("/ZqMark");
+            if (mark.isInteger())
+                marker = int(mark.getIntValue());
+        }
+        lines << QString(depth * 2, QLatin1Char(' ')) + QString::fromStdString(item.getTitle()) + QStringLiteral(" -> ")
+                + QString::number(marker);
+        walk(item.getKids(), depth + 1, lines);
+    }
+}
+} // namespace
+
+QStringList outline(const QString& path)
+{
+    QStringList lines;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(path.toLocal8Bit().constData());
+        QPDFOutlineDocumentHelper outlines(pdf);
+        walk(outlines.getTopLevelOutlines(), 0, lines);
+    } catch (const std::exception&) {
+        return {};
+    }
+    return lines;
 }
 
 } // namespace testpdfs

@@ -73,7 +73,8 @@ bool writeBulkyPdf(const QString& path, qsizetype contentBytes)
 class TestZqp : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void mergesPagesInOrderAndKeepsFirstInfo();
+    void mergesPagesInOrder();
+    void mergedFileHasItsOwnInfoAndEachInputsOutline();
     void manyInputsWithFewFileDescriptors();
     void outputMayBeAnInput();
     void badInputFails_data();
@@ -84,7 +85,7 @@ private Q_SLOTS:
     void interruptedMergeLeavesNoTemporary();
 };
 
-void TestZqp::mergesPagesInOrderAndKeepsFirstInfo()
+void TestZqp::mergesPagesInOrder()
 {
     QTemporaryDir dir;
     const QString a = dir.filePath("a.pdf"), b = dir.filePath("b.pdf"), c = dir.filePath("c.pdf");
@@ -98,14 +99,32 @@ void TestZqp::mergesPagesInOrderAndKeepsFirstInfo()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.stderrText, QString());
     QCOMPARE(testpdfs::markers(out), (QList<int>{4, 5, 6, 1, 2, 3}));
-    QCOMPARE(testpdfs::title(out), QString());
 
     const Run r2 = runZqp(cat({a, b, c}, out));
     QCOMPARE(r2.exitCode, 0);
     QCOMPARE(testpdfs::markers(out), (QList<int>{1, 2, 3, 4, 5, 6}));
-    QCOMPARE(testpdfs::title(out), QStringLiteral("第一份 report"));
     // No temporary file stays behind.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+// The merged PDF is a document of its own: its title is its file's name, its producer
+// Quarrow, and no input's author comes along. Its outline has one entry per input -
+// the input's title, else its file name - over that input's own outline, each entry
+// opening the right page of the merged file.
+void TestZqp::mergedFileHasItsOwnInfoAndEachInputsOutline()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.pdf"), b = dir.filePath("zq001.pdf");
+    QVERIFY(testpdfs::write(a, {1, 2}, QStringLiteral("第一份 report"), testpdfs::Protection::None,
+                            {QStringLiteral("Intro"), QStringLiteral("第二章")}));
+    QVERIFY(testpdfs::write(b, {3, 4}));
+    const QString out = dir.filePath("合并 2026.pdf");
+    const Run r = runZqp(cat({a, b}, out));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(testpdfs::markers(out), (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(testpdfs::title(out), QStringLiteral("合并 2026"));
+    QVERIFY2(testpdfs::info(out, "/Producer").startsWith("Quarrow "), qPrintable(testpdfs::info(out, "/Producer")));
+    QCOMPARE(testpdfs::outline(out), (QStringList{"第一份 report -> 1", "  Intro -> 1", "  第二章 -> 2", "zq001 -> 3"}));
 }
 
 void TestZqp::manyInputsWithFewFileDescriptors()
@@ -137,7 +156,7 @@ void TestZqp::outputMayBeAnInput()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(testpdfs::markers(a), (QList<int>{1, 2, 3, 1, 2}));
     QCOMPARE(testpdfs::markers(b), (QList<int>{3}));
-    QCOMPARE(testpdfs::title(a), QStringLiteral("A"));
+    QCOMPARE(testpdfs::title(a), QStringLiteral("a"));
 }
 
 void TestZqp::badInputFails_data()

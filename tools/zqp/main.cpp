@@ -1,7 +1,11 @@
 // zqp IN1.pdf IN2.pdf ... cat output OUT.pdf
 //
 // Appends every page of every input, in command-line order, to one new PDF.
-// The document information (/Info) of the first input is kept. OUT is written
+// Each input's outline (bookmarks) is kept under an entry of its own that opens at its
+// first page, named by the text of "IN.pdf.title" beside it (the print job leaves its
+// document's file name there), else by the input's title, else by its file name. The
+// merged file's document information is its own: its title is OUT's name, the
+// producer Quarrow (no input's author or title leaks into it). OUT is written
 // to a temporary file beside it and renamed into place only when complete, so
 // a failure never leaves a half-written OUT and OUT may be one of the inputs.
 //
@@ -14,12 +18,17 @@
 #include <qpdf/Constants.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFOutlineObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -225,6 +234,102 @@ private:
     bool m_committed = false;
 };
 
+std::string withoutPdfSuffix(std::string name)
+{
+    if (name.size() > 4) {
+        std::string tail = name.substr(name.size() - 4);
+        for (char& c : tail)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == ".pdf")
+            name.resize(name.size() - 4);
+    }
+    return name;
+}
+
+// The name the print job left for an input ("IN.pdf.title": its document's file name),
+// or an empty text.
+std::string namedTitle(const std::string& input)
+{
+    FILE* file = std::fopen((input + ".title").c_str(), "rb");
+    if (!file)
+        return {};
+    char buffer[1024];
+    const size_t got = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    std::string title(buffer, got);
+    const auto end = title.find_first_of("\r\n");
+    if (end != std::string::npos)
+        title.resize(end);
+    return title;
+}
+
+// "D:20261218120751Z", the date form of PDF document information.
+std::string pdfDateNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc {};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "D:%Y%m%d%H%M%SZ", &utc);
+    return text;
+}
+
+// Builds outline items in `merged`, chained as siblings under `parent`. Their
+// destinations are moved from the input's pages to the merged copies of them; an
+// item whose page is not among them keeps its title and loses its destination.
+// Returns the first and last item and how many items there are in all.
+struct Chain {
+    QPDFObjectHandle first;
+    QPDFObjectHandle last;
+    int count = 0;
+};
+
+constexpr int kOutlineDepth = 32; // deeper trees are cut, as a guard against loops
+
+Chain copyOutlines(QPDF& merged, std::vector<QPDFOutlineObjectHelper> items, QPDFObjectHandle parent,
+                   const std::map<QPDFObjGen, QPDFObjectHandle>& pages, int depth)
+{
+    Chain chain;
+    if (depth > kOutlineDepth)
+        return chain;
+    QPDFObjectHandle previous;
+    for (auto& item : items) {
+        QPDFObjectHandle copy = merged.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        copy.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(item.getTitle()));
+        copy.replaceKey("/Parent", parent);
+        QPDFObjectHandle dest = item.getDest();
+        if (dest.isArray() && dest.getArrayNItems() > 0) {
+            const auto page = pages.find(dest.getArrayItem(0).getObjGen());
+            if (page != pages.end()) {
+                std::vector<QPDFObjectHandle> parts{page->second};
+                for (int i = 1; i < dest.getArrayNItems(); ++i) {
+                    QPDFObjectHandle part = dest.getArrayItem(i);
+                    if (part.isIndirect()) // a foreign reference cannot be kept; view defaults
+                        part = QPDFObjectHandle::newNull();
+                    parts.push_back(part);
+                }
+                copy.replaceKey("/Dest", QPDFObjectHandle::newArray(parts));
+            }
+        }
+        const Chain kids = copyOutlines(merged, item.getKids(), copy, pages, depth + 1);
+        if (kids.count > 0) {
+            copy.replaceKey("/First", kids.first);
+            copy.replaceKey("/Last", kids.last);
+            copy.replaceKey("/Count", QPDFObjectHandle::newInteger(-kids.count)); // shown closed
+        }
+        if (previous.isInitialized()) {
+            previous.replaceKey("/Next", copy);
+            copy.replaceKey("/Prev", previous);
+        } else {
+            chain.first = copy;
+        }
+        previous = copy;
+        chain.last = copy;
+        chain.count += 1;
+    }
+    return chain;
+}
+
 int merge(const std::vector<std::string>& inputs, const std::string& out)
 {
     std::vector<Input> opened;
@@ -238,24 +343,69 @@ int merge(const std::vector<std::string>& inputs, const std::string& out)
     QPDFPageDocumentHelper target(merged);
 
     PDFVersion version(1, 3, 0);
+    QPDFObjectHandle outlines = merged.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+    QPDFObjectHandle previousEntry;
+    int entries = 0;
     for (auto& in : opened) {
         try {
-            for (auto& page : QPDFPageDocumentHelper(*in.pdf).getAllPages())
+            std::map<QPDFObjGen, QPDFObjectHandle> pages;
+            QPDFObjectHandle firstPage;
+            for (auto& page : QPDFPageDocumentHelper(*in.pdf).getAllPages()) {
+                const QPDFObjGen original = page.getObjectHandle().getObjGen();
                 target.addPage(page, false);
+                QPDFObjectHandle copied = merged.getAllPages().back();
+                pages[original] = copied;
+                if (!firstPage.isInitialized())
+                    firstPage = copied;
+            }
             version.updateIfGreater(in.pdf->getVersionAsPDFVersion());
+            if (!firstPage.isInitialized())
+                continue;
+
+            std::string title = namedTitle(in.name);
+            QPDFObjectHandle info = in.pdf->getTrailer().getKey("/Info");
+            if (title.empty() && info.isDictionary() && info.getKey("/Title").isString())
+                title = info.getKey("/Title").getUTF8Value();
+            if (title.find_first_not_of(" \t") == std::string::npos)
+                title = withoutPdfSuffix(baseOf(in.name));
+            QPDFObjectHandle entry = merged.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            entry.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
+            entry.replaceKey("/Parent", outlines);
+            entry.replaceKey("/Dest", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                          firstPage, QPDFObjectHandle::newName("/Fit")}));
+            QPDFOutlineDocumentHelper own(*in.pdf);
+            const Chain kids = copyOutlines(merged, own.getTopLevelOutlines(), entry, pages, 0);
+            if (kids.count > 0) {
+                entry.replaceKey("/First", kids.first);
+                entry.replaceKey("/Last", kids.last);
+                entry.replaceKey("/Count", QPDFObjectHandle::newInteger(-kids.count));
+            }
+            if (previousEntry.isInitialized()) {
+                previousEntry.replaceKey("/Next", entry);
+                entry.replaceKey("/Prev", previousEntry);
+            } else {
+                outlines.replaceKey("/First", entry);
+            }
+            outlines.replaceKey("/Last", entry);
+            previousEntry = entry;
+            ++entries;
         } catch (const std::exception& e) {
             throw InputError(in.name, e.what());
         }
     }
-
-    QPDF& first = *opened.front().pdf;
-    QPDFObjectHandle info = first.getTrailer().getKey("/Info");
-    if (info.isDictionary()) {
-        // Only indirect objects can be copied across documents.
-        if (!info.isIndirect())
-            info = first.makeIndirectObject(info);
-        merged.getTrailer().replaceKey("/Info", merged.copyForeignObject(info));
+    if (entries > 0) {
+        outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(entries));
+        merged.getRoot().replaceKey("/Outlines", outlines);
+        merged.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
     }
+
+    QPDFObjectHandle info = merged.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(withoutPdfSuffix(baseOf(out))));
+    info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(std::string("Quarrow ") + QUARROW_VERSION));
+    info.replaceKey("/CreationDate", QPDFObjectHandle::newString(pdfDateNow()));
+    info.replaceKey("/ModDate", QPDFObjectHandle::newString(pdfDateNow()));
+    merged.getTrailer().replaceKey("/Info", info);
 
     TempOutput temp(out);
     try {

@@ -5,6 +5,7 @@
 // progress window, and the printer / PDF services. Each is an interface so the job can
 // run against the real window or against test doubles.
 
+#include "printjob/driver/outputcheck.h"
 #include "printjob/outputpath.h"
 
 #include <QDateTime>
@@ -30,6 +31,12 @@ struct JobOptions {
     QList<bool> positionTicks;    // sheet000, entry k ticked = sheet k + 1
     bool fitWide = false;         // Check2 "调整为一页宽"
     bool fitTall = false;         // Check4 "调整为一页高"
+    // Each fit option frees the other direction in every sheet mode: one page wide and
+    // as many tall as the content needs, or the other way round. The panel's own rule
+    // (in all-sheets mode the workbook's page count tall stays) when false.
+    bool fitExactly = false;
+    // A PDF whose name a file not written by this job holds already.
+    ExistingPdf existing = ExistingPdf::Ask;
 };
 
 // The main window as the job sees it.
@@ -85,6 +92,15 @@ public:
     // Called on the office thread.
     virtual OutputStamp outputStamp(const QString& path);
     virtual bool outputWritten(const QString& path, const OutputStamp& before);
+    // Whether something stands at `path` now (a converted PDF then needs the user's word
+    // or another name).
+    virtual bool outputOccupied(const QString& path);
+    // The first folder among those of `outputs` that cannot take a new file.
+    virtual UnwritableFolder unwritableOutputFolder(const QStringList& outputs);
+    // Before a merge job converts a document into its numbered PDF `pdf`: leaves the
+    // document's file name beside it ("zq000.pdf.title"), which the merge tool gives
+    // the document's entry in the merged file's outline.
+    virtual void nameMergeInput(const QString& pdf, const QString& documentPath);
     virtual void setDefaultPrinter(const QString& name) = 0;
     virtual void clearAutoSave() = 0;
     // Where document `index` of the job goes; empty when no file is to be written.

@@ -1,5 +1,7 @@
 #include "printjob/driver/jobtexts.h"
 
+#include <QCoreApplication>
+
 namespace quarrow::printjob {
 
 QString noSheetNamesText() { return QStringLiteral("没有选择要打印的工作表，请选择"); }
@@ -46,6 +48,42 @@ QString endText(const QStringList& failed, const QString& note)
     if (!note.isEmpty())
         lines << note;
     return lines.join(QLatin1Char('\n'));
+}
+
+QString noChosenSheetText(const QStringList& names, int sheetCount, const QStringList& pastEnd,
+                          const QStringList& hidden)
+{
+    QStringList why;
+    if (!names.isEmpty() && hidden.isEmpty())
+        why << QCoreApplication::translate("quarrow", "no sheet name matches %1").arg(names.join(QLatin1Char(',')));
+    if (!pastEnd.isEmpty())
+        why << QCoreApplication::translate("quarrow", "the workbook has %1 sheets, no sheet %2")
+                   .arg(sheetCount)
+                   .arg(pastEnd.join(QLatin1Char(',')));
+    if (!hidden.isEmpty())
+        why << QCoreApplication::translate("quarrow", "hidden sheet %1").arg(hidden.join(QLatin1Char(',')));
+    return QCoreApplication::translate("quarrow", "no chosen sheet to print: %1").arg(why.join(QStringLiteral("; ")));
+}
+
+QString unwritableFolderText(const QString& folder, const QString& reason)
+{
+    return QStringLiteral("无法写入输出文件夹“%1”（%2），没有打开任何文件。").arg(folder, reason);
+}
+
+QString existingPdfsQuestionText(const QStringList& existing)
+{
+    constexpr int kShown = 10;
+    QStringList lines{QStringLiteral("以下%1个PDF文件已经存在：").arg(existing.size())};
+    lines << existing.mid(0, kShown);
+    if (existing.size() > kShown)
+        lines << QStringLiteral("……");
+    lines << QStringLiteral("覆盖它们，还是把新的PDF另存为新名（如“报告 (2).pdf”）？");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList existingPdfsButtons()
+{
+    return {QStringLiteral("覆盖"), QStringLiteral("另存为新名"), QStringLiteral("取消")};
 }
 
 } // namespace quarrow::printjob

@@ -32,4 +32,17 @@ QString printJobsUnfinishedText(const QString& printer);
 // follows on a line of its own.
 QString endText(const QStringList& failed, const QString& note = {});
 
+// Why a workbook gave nothing: the chosen names match no sheet, the chosen positions
+// lie past its `sheetCount` sheets, or the chosen sheets are ones it hides ("2 “Name”").
+QString noChosenSheetText(const QStringList& names, int sheetCount, const QStringList& pastEnd,
+                          const QStringList& hidden);
+
+// The one message of a job whose output folder cannot take files.
+QString unwritableFolderText(const QString& folder, const QString& reason);
+
+// The question asked once per job when PDFs of its documents would land on files that
+// are there already, and its buttons in order: overwrite, new name, cancel.
+QString existingPdfsQuestionText(const QStringList& existing);
+QStringList existingPdfsButtons();
+
 } // namespace quarrow::printjob

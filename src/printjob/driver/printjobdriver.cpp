@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include "paths/filepath.h"
 
+#include <QFile>
 #include <QSet>
 
 namespace quarrow::printjob {
@@ -68,18 +69,22 @@ bool JobServices::outputWritten(const QString& path, const OutputStamp& before)
         && (!before.exists || now.modified != before.modified || now.size != before.size);
 }
 
+bool JobServices::outputOccupied(const QString& path) { return pathOccupied(path); }
+
+UnwritableFolder JobServices::unwritableOutputFolder(const QStringList& outputs) { return unwritableFolder(outputs); }
+
+void JobServices::nameMergeInput(const QString& pdf, const QString& documentPath)
+{
+    if (pdf.isEmpty())
+        return;
+    QFile title(QFile::decodeName(paths::encodePath(pdf + QStringLiteral(".title"))));
+    if (title.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        title.write(paths::displayPath(documentPath).section(QLatin1Char('/'), -1).toUtf8());
+}
+
 QString uniqueOutputPath(const QString& path, const QSet<QString>& taken)
 {
-    if (path.isEmpty() || !taken.contains(path))
-        return path;
-    const QString pdf = QStringLiteral(".pdf");
-    const QString stem = path.endsWith(pdf, Qt::CaseInsensitive) ? path.chopped(pdf.size()) : path;
-    const QString suffix = path.mid(stem.size());
-    for (int n = 2;; ++n) {
-        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + suffix;
-        if (!taken.contains(candidate))
-            return candidate;
-    }
+    return freeOutputPath(path, [&](const QString& candidate) { return taken.contains(candidate); });
 }
 
 bool isWordPath(const QString& path)
@@ -162,6 +167,15 @@ JobResult PrintJobDriver::run()
         m_dialogs.message(m_progress.dialogParent(), noFilesText());
         return {JobEnd::NoFiles, {}, {}};
     }
+    JobResult result;
+    if (options.convert) {
+        if (const std::optional<JobEnd> end = checkOutputs(entries, settings, result)) {
+            result.end = *end;
+            m_progress.hide();
+            m_window.show();
+            return result;
+        }
+    }
 
     m_thread.run([&] {
         attempt([&] { m_excel = m_office.startExcel(); });
@@ -177,9 +191,14 @@ JobResult PrintJobDriver::run()
     m_progress.setDocumentCount(n);
     m_thread.run([&] { attempt([&] { m_word = m_office.startWord(); }); }, kOfficeWait);
 
-    JobResult result;
     bool stopped = false;
     QSet<QString> claimedOutputs;
+    // Numbered PDFs of a merge go to the job's own emptied folder; elsewhere a file that
+    // stands where a PDF would go stays, unless the user chose to replace it.
+    const bool avoidExisting = options.existing != ExistingPdf::Overwrite && options.output != OutputOption::Merge;
+    const auto taken = [&](const QString& candidate) {
+        return claimedOutputs.contains(candidate) || (avoidExisting && m_services.outputOccupied(candidate));
+    };
     for (int i = 0; i < n; ++i) {
         if (m_progress.stopFlag() == 1) {
             if (m_dialogs.question(m_progress.dialogParent(), stopQuestionText())
@@ -195,9 +214,14 @@ JobResult PrintJobDriver::run()
         m_progress.addLine(progressLine(path));
         // Within one job no output is written over another output of the same job: a
         // second document that would get the same PDF name gets "name (2).pdf".
-        const QString out = uniqueOutputPath(m_services.outputPath(path, i, options.output), claimedOutputs);
+        const QString wanted = options.convert ? m_services.outputPath(path, i, options.output) : QString();
+        const QString out = freeOutputPath(wanted, taken);
         if (!out.isEmpty())
             claimedOutputs.insert(out);
+        if (out != wanted && m_outputRenamed)
+            m_outputRenamed(wanted, out);
+        if (options.convert && options.output == OutputOption::Merge)
+            m_services.nameMergeInput(out, path);
 
         // A path that passes two type tests is tried by both applications (the
         // folder "x.docs" makes a workbook look like a Word document); it counts as
@@ -259,6 +283,38 @@ JobResult PrintJobDriver::run()
     m_progress.hide();
     m_window.show();
     return result;
+}
+
+std::optional<JobEnd> PrintJobDriver::checkOutputs(const QStringList& entries, Settings& settings, JobResult& result)
+{
+    JobOptions& options = settings.options;
+    QStringList outputs;
+    for (int i = 0; i < entries.size(); ++i)
+        outputs << m_services.outputPath(entries.at(i), i, options.output);
+    result.unwritable = m_services.unwritableOutputFolder(outputs);
+    if (!result.unwritable.isEmpty()) {
+        m_dialogs.message(m_progress.dialogParent(), unwritableFolderText(result.unwritable.folder, result.unwritable.reason));
+        return JobEnd::Unwritable;
+    }
+    if (options.existing != ExistingPdf::Ask || options.output == OutputOption::Merge)
+        return std::nullopt;
+    QStringList occupied;
+    for (const QString& out : std::as_const(outputs))
+        if (!out.isEmpty() && !occupied.contains(out) && m_services.outputOccupied(out))
+            occupied << out;
+    // Nothing there yet: PDFs that turn up meanwhile are still never replaced.
+    options.existing = ExistingPdf::NewName;
+    if (occupied.isEmpty())
+        return std::nullopt;
+    switch (m_dialogs.choice(m_progress.dialogParent(), existingPdfsQuestionText(occupied), existingPdfsButtons())) {
+    case 0:
+        options.existing = ExistingPdf::Overwrite;
+        return std::nullopt;
+    case 1:
+        return std::nullopt;
+    default:
+        return JobEnd::Cancelled;
+    }
 }
 
 namespace {
@@ -357,22 +413,44 @@ bool PrintJobDriver::excelSteps(int index, const QString& path, const QString& o
             if (options.fitWide) {
                 attempt([&] { setup->setZoom(false); });
                 attempt([&] { setup->setFitToPagesWide(1); });
-                if (settings.mode != SheetMode::All)
+                if (settings.mode != SheetMode::All || options.fitExactly)
                     attempt([&] { setup->setFitToPagesTall(std::nullopt); });
                 attempt([&] { setup->setPaperSize(settings.paper); });
             }
             if (options.fitTall) {
                 attempt([&] { setup->setZoom(false); });
                 attempt([&] { setup->setFitToPagesTall(1); });
+                if (options.fitExactly && !options.fitWide)
+                    attempt([&] { setup->setFitToPagesWide(std::nullopt); });
                 attempt([&] { setup->setPaperSize(settings.paper); });
             }
         };
+        // The workbook's own hidden sheets are not part of a printout or a PDF: printing
+        // passes them over, and a choice that names only such sheets (or none that
+        // exist) gives nothing rather than some other sheet.
+        int worksheets = 0;
+        attempt([&] { worksheets = book->worksheetCount(); });
+        int shown = 0;
+        QStringList pastEnd;
+        QStringList hiddenChosen;
         auto processSheet = [&](int k) {
+            if (k > count) {
+                pastEnd << QString::number(k);
+                return;
+            }
+            bool visible = true;
+            if (k <= worksheets)
+                attempt([&] { visible = book->worksheet(k).isVisible(); });
+            if (!visible) {
+                QString name;
+                attempt([&] { name = book->worksheet(k).name(); });
+                hiddenChosen << QStringLiteral("%1 “%2”").arg(k).arg(name);
+                return;
+            }
+            ++shown;
             if (attempt([&] { book->worksheet(k).activate(); }))
                 applySettings();
-            // Positions past the last sheet fail by design; only a real sheet that
-            // would not print makes the document incomplete.
-            if (options.print && k <= count && !attemptNoting(m_failure, [&] { book->printSheet(k); }))
+            if (options.print && !attemptNoting(m_failure, [&] { book->printSheet(k); }))
                 printFailed = true;
         };
 
@@ -402,6 +480,13 @@ bool PrintJobDriver::excelSteps(int index, const QString& path, const QString& o
                     attempt([&] { book->setSheetVisible(k + 1, false); });
             }
             break;
+        }
+
+        if (shown == 0 && count > 0) {
+            m_failure = noChosenSheetText(settings.mode == SheetMode::ByName ? options.chosenNames : QStringList(),
+                                          count, pastEnd, hiddenChosen);
+            attempt([&] { book->close(); });
+            return false;
         }
 
         bool done = !options.print || !printFailed;

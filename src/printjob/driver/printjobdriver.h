@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace quarrow::office {
@@ -37,6 +38,8 @@ enum class JobEnd {
     NoSheetNames,  // sheet-name mode without chosen names
     NoFiles,       // nothing left in the job list
     Stopped,       // the user answered Yes to the stop question
+    Cancelled,     // the user chose not to write over existing PDFs
+    Unwritable,    // an output folder cannot take the PDFs; nothing was opened
     Finished,      // the loop ran to its end
 };
 
@@ -48,6 +51,8 @@ struct JobResult {
     QStringList failed;
     // The merged PDF of a merge job, empty when none came out.
     QString mergedFile;
+    // With JobEnd::Unwritable: the folder and why.
+    UnwritableFolder unwritable;
 };
 
 // Whether a path goes to Word, PowerPoint or Excel: an exact-case ".doc"/".DOC",
@@ -79,12 +84,19 @@ public:
     using DocumentDone =
         std::function<void(const QString& path, const QString& output, bool done, const QString& failure)>;
     void setDocumentDone(DocumentDone done) { m_documentDone = std::move(done); }
+    // Told when a document's PDF goes under another name than its own because that
+    // name was taken (by a file already there, or by an earlier document of the job).
+    using OutputRenamed = std::function<void(const QString& wanted, const QString& used)>;
+    void setOutputRenamed(OutputRenamed renamed) { m_outputRenamed = std::move(renamed); }
 
 private:
     struct Settings;
     bool wordSteps(const QString& path, const QString& out, const JobOptions& options);
     bool powerPointSteps(const QString& path, const QString& out, const JobOptions& options);
     bool excelSteps(int index, const QString& path, const QString& out, const Settings& settings);
+    // Before the first document: the output folders can take the PDFs, and what to do
+    // about PDFs already there (asked once). Returns the end when the job must not run.
+    std::optional<JobEnd> checkOutputs(const QStringList& entries, Settings& settings, JobResult& result);
     // Lets the window system deliver everything pending, user input included.
     void processAllEvents();
 
@@ -96,6 +108,7 @@ private:
     platform::Dialogs& m_dialogs;
     std::function<void()> m_pump;
     DocumentDone m_documentDone;
+    OutputRenamed m_outputRenamed;
     QString m_failure; // why the current document did not come out, when it did not
     bool m_running = false;
     // Living on the office thread for the duration of one job.

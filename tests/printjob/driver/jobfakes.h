@@ -95,6 +95,9 @@ class FakeServices final : public JobServices {
 public:
     explicit FakeServices(Events& events) : m_events(events) {}
     QSet<QString> unwritten;
+    QSet<QString> occupied;          // paths something stands at already
+    UnwritableFolder unwritable;     // what the folder check answers
+    QStringList checkedOutputs;      // what the folder check was asked about
     Merged mergeResult{QStringLiteral("/trellin/zqhebing1.pdf"), true};
     std::function<void(int)> onOutputPath;
 
@@ -119,6 +122,17 @@ public:
         m_events.add("services.merge");
         return mergeResult;
     }
+    QStringList mergeNames;          // "numbered PDF <- document" of a merge job
+    void nameMergeInput(const QString& pdf, const QString& documentPath) override
+    {
+        mergeNames << pdf + " <- " + documentPath;
+    }
+    bool outputOccupied(const QString& path) override { return occupied.contains(path); }
+    UnwritableFolder unwritableOutputFolder(const QStringList& outputs) override
+    {
+        checkedOutputs = outputs;
+        return unwritable;
+    }
     OutputStamp outputStamp(const QString&) override { return {}; }
     bool outputWritten(const QString& path, const OutputStamp&) override
     {
@@ -135,6 +149,9 @@ public:
     QStringList questions;
     std::deque<Answer> answers;
     QStringList chosenFiles;
+    QStringList choices;             // texts of the choice questions asked
+    QList<QStringList> choiceButtons;
+    int choiceAnswer = -1;
 
     QStringList openFiles(QWidget*, const QString& filter) override
     {
@@ -151,6 +168,12 @@ public:
         const Answer a = answers.front();
         answers.pop_front();
         return a;
+    }
+    int choice(QWidget*, const QString& text, const QStringList& buttons) override
+    {
+        choices << text;
+        choiceButtons << buttons;
+        return choiceAnswer;
     }
     QStringList filters;
 };

@@ -154,6 +154,8 @@ private Q_SLOTS:
         QCOMPARE(rig.progress.counters, QStringList{"正在打印第1文件/共1个文件"});
         QCOMPARE(rig.progress.lines, QStringList{"/d/a.docx-转PDF-OK"});
         QCOMPARE(rig.dialogs.messages, QStringList{"恭喜，全部打印/转换完成"});
+        // The merge learns which document each numbered PDF came from.
+        QCOMPARE(rig.services.mergeNames, QStringList{"/auto/zq000.pdf <- /d/a.docx"});
     }
 
     void printerSwitchedOnlyForPrinting()
@@ -291,18 +293,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("paper");
         QTest::addColumn<QString>("orientation");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("nothing") << true << false << false << "A3" << "Excel默认" << QStringList{};
+        QTest::addColumn<bool>("exactly");
+        QTest::newRow("nothing") << true << false << false << "A3" << "Excel默认" << QStringList{} << false;
         QTest::newRow("landscape only") << true << false << false << "A3" << "横向"
-                                        << QStringList{"setOrientation 2"};
+                                        << QStringList{"setOrientation 2"} << false;
         QTest::newRow("wide, all sheets: tall untouched") << true << true << false << "A4" << "纵向"
-            << QStringList{"setOrientation 1", "setZoom false", "setFitToPagesWide 1", "setPaperSize 9"};
+            << QStringList{"setOrientation 1", "setZoom false", "setFitToPagesWide 1", "setPaperSize 9"} << false;
         QTest::newRow("wide, partial: tall free") << false << true << false << "A3" << "Excel默认"
-            << QStringList{"setZoom false", "setFitToPagesWide 1", "setFitToPagesTall false", "setPaperSize 8"};
+            << QStringList{"setZoom false", "setFitToPagesWide 1", "setFitToPagesTall false", "setPaperSize 8"} << false;
         QTest::newRow("tall") << true << false << true << "A4Small" << "Excel默认"
-            << QStringList{"setZoom false", "setFitToPagesTall 1", "setPaperSize 10"};
+            << QStringList{"setZoom false", "setFitToPagesTall 1", "setPaperSize 10"} << false;
         QTest::newRow("both, partial") << false << true << true << "a4" << "Excel默认"
             << QStringList{"setZoom false", "setFitToPagesWide 1", "setFitToPagesTall false", "setPaperSize 0",
-                           "setZoom false", "setFitToPagesTall 1", "setPaperSize 0"};
+                           "setZoom false", "setFitToPagesTall 1", "setPaperSize 0"} << false;
+        QTest::newRow("wide, all sheets, exactly: tall free") << true << true << false << "" << "Excel默认"
+            << QStringList{"setZoom false", "setFitToPagesWide 1", "setFitToPagesTall false", "setPaperSize 0"} << true;
+        QTest::newRow("tall, exactly: wide free") << true << false << true << "A3" << "Excel默认"
+            << QStringList{"setZoom false", "setFitToPagesTall 1", "setFitToPagesWide false", "setPaperSize 8"} << true;
+        QTest::newRow("both, exactly: one page") << true << true << true << "" << "Excel默认"
+            << QStringList{"setZoom false", "setFitToPagesWide 1", "setFitToPagesTall false", "setPaperSize 0",
+                           "setZoom false", "setFitToPagesTall 1", "setPaperSize 0"} << true;
     }
     void pageSetup()
     {
@@ -312,8 +322,10 @@ private Q_SLOTS:
         QFETCH(QString, paper);
         QFETCH(QString, orientation);
         QFETCH(QStringList, expected);
+        QFETCH(bool, exactly);
         Rig rig;
         rig.office.putFile("/d/b.xls", workbookNamed({"A", "B"}));
+        rig.window.opts.fitExactly = exactly;
         rig.window.entries = {"/d/b.xls"};
         rig.window.opts.allSheets = allSheets;
         rig.window.opts.positionTicks = ticks({1});

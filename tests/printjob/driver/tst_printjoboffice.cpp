@@ -57,6 +57,9 @@ class TestPrintJobOffice : public QObject {
     }
 
     struct Job {
+        // The jobs convert into the same folders again and again: the PDFs of earlier
+        // jobs are there, and the answer to the window's question is 覆盖.
+        Job() { dialogs.choiceAnswer = 0; }
         Events events;
         FakeWindow window{events};
         FakeProgress progress{events};
