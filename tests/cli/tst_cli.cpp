@@ -399,7 +399,9 @@ private Q_SLOTS:
             const QStringList keys = mode == u"find" ? QStringList{"-k", "key"} : QStringList{"-r", "key=door"};
             const CliResult result = run(office, QStringList{mode} + keys + QStringList{root + '/' + named, good});
             QCOMPARE(result.status, 1);
-            QCOMPARE(result.err, "quarrow-cli: " + QString(told).replace('@', root) + "\n");
+            // A replace closes with its count of changed documents.
+            const QString closing = mode == u"replace" ? QStringLiteral("quarrow-cli: 1 document(s) changed\n") : QString();
+            QCOMPARE(result.err, "quarrow-cli: " + QString(told).replace('@', root) + "\n" + closing);
             QCOMPARE(result.out.count('\n'), 1);
             QVERIFY2(result.out.startsWith("1\t" + good + "\tkey"), qPrintable(result.out));
         }
@@ -435,7 +437,7 @@ private Q_SLOTS:
         RecordingOffice office;
         office.putFile(first, workbookOfTexts({{"alpha"}}));
         const CliResult result = run(office, QStringList{"replace", "-r", "alpha=alphaX"} + named);
-        QCOMPARE(result.err, QString());
+        QCOMPARE(result.err, QStringLiteral("quarrow-cli: 1 document(s) changed\n"));
         QCOMPARE(result.status, 0);
         QCOMPARE(result.out, "1\t" + first + "\talpha->alphaX\t" + t("替换成功") + "\n");
         QCOMPARE(office.workbookFile(first).sheets[0].at(1, 1), CellValue(QString("alphaX")));
