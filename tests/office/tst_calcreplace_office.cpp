@@ -240,6 +240,11 @@ private Q_SLOTS:
         for (const char* ext : {"xlsx", "xls"})
             QTest::addRow("excel-made %s, digits", ext) << QStringLiteral("excel") << QString::fromLatin1(ext) << digits
                                                         << digitRows << texts << true;
+        // The same with a wildcard: the office works out every new text.
+        QTest::newRow("excel-made xlsx, digits by wildcard")
+            << QStringLiteral("excel") << QStringLiteral("xlsx")
+            << Pairs{{QStringLiteral("20?8"), QStringLiteral("2009")}, {12.5, 13.0}}
+            << QStringList{t("20?8->2009|替换成功|"), t("12.5->13|替换成功|")} << texts << true;
 
         // The keyword replaced by itself in another case: every cell already reads so;
         // none is written, and the workbook is not saved.
@@ -249,6 +254,20 @@ private Q_SLOTS:
             for (const char* ext : {"xlsx", "xls"})
                 QTest::addRow("%s-made %s, same text", made, ext)
                     << QString::fromLatin1(made) << QString::fromLatin1(ext) << same << sameRows << QList<Expected>() << false;
+        QTest::newRow("office-made xlsx, same text by wildcard")
+            << QStringLiteral("office") << QStringLiteral("xlsx") << Pairs{{QStringLiteral("D?ta"), QStringLiteral("DATA")}}
+            << QStringList{t("D?ta->DATA|替换成功|"), t("D?ta->DATA|替换成功|")} << QList<Expected>() << false;
+
+        // Beside a change that saves the workbook, the DDE, the external and sheet references
+        // and the concatenation that already read so keep their formulas.
+        const Pairs sameBesideChange{{QStringLiteral("Data"), QStringLiteral("DATA")},
+                                     {QStringLiteral("2008"), QStringLiteral("2009")}};
+        for (const char* ext : {"xlsx", "xls"})
+            QTest::addRow("office-made %s, same text beside a change", ext)
+                << QStringLiteral("office") << QString::fromLatin1(ext) << sameBesideChange
+                << (sameRows + QStringList{t("2008->2009|替换成功|")})
+                << QList<Expected>{{QStringLiteral("Data"), 2, 1, QStringLiteral("text"), QStringLiteral("plain 2009")}}
+                << true;
 
         // A formula that would not compile after the replace is left, and the row says so.
         const Pairs broken{{QStringLiteral("&"), QStringLiteral("&&")}};
@@ -291,7 +310,7 @@ private Q_SLOTS:
         // The formulas that change with DATA -> INFO: the DDE and the external reference
         // keep their kind and take the new text.
         QList<Expected> want = changed;
-        if (!changed.isEmpty() && made == QLatin1String("office"))
+        if (pairs.first().second == CellValue(QStringLiteral("INFO")))
             for (const WorkbookCell& c : before)
                 if (c.kind == QLatin1String("formula") && c.row <= 2)
                     want.append({c.sheet, c.row, c.column, c.kind, {}, 0, QString(c.formula).replace(QStringLiteral("DATA"), QStringLiteral("INFO"))});

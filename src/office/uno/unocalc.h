@@ -144,6 +144,7 @@ public:
     // form or a unit stands on its other sheets too.
     const QSet<QString>& denseLiterals() const { return m_denseLiterals; }
     void noteDenseLiteral(const QString& folded) { m_denseLiterals.insert(folded); }
+    void dropUndo();
 
 private:
     UnoWorksheet& sheetAt(int index);
@@ -163,6 +164,7 @@ private:
     std::vector<QStringList> m_candidateLiterals; // per group: the literals searched together
     QHash<QString, QString> m_candidateLiteral;   // prepared keyword text -> its literal, folded
     QSet<QString> m_denseLiterals;
+    bool m_undoDropped = false;
 };
 
 template <class F>

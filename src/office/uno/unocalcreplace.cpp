@@ -16,6 +16,8 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
@@ -40,6 +42,7 @@
 #include <com/sun/star/util/XReplaceable.hpp>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -85,6 +88,26 @@ constexpr sal_Int32 kMostRangesReadApart = 32;
 // The scratch sheet works on this many texts at a time.
 constexpr sal_Int32 kScratchRows = 100000;
 
+// Undo steps are dropped as they are made.
+void lockUndo(const Reference<css::lang::XComponent>& doc)
+{
+    const Reference<css::document::XUndoManagerSupplier> supplier(doc, UNO_QUERY);
+    if (const Reference<css::document::XUndoManager> undo = supplier.is() ? supplier->getUndoManager() : nullptr;
+        undo.is() && !undo->isLocked())
+        undo->lock();
+}
+
+bool isPlainAscii(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The found cells as the source of the search descriptor (used only when it is first made).
+Reference<css::uno::XInterface> area(const Reference<css::container::XIndexAccess>& found)
+{
+    return Reference<css::uno::XInterface>(found, UNO_QUERY_THROW);
+}
+
 bool holds(const Sequence<CellRangeAddress>& ranges, sal_Int32 column, sal_Int32 row)
 {
     return std::any_of(ranges.begin(), ranges.end(), [&](const CellRangeAddress& r) {
@@ -117,6 +140,9 @@ Reference<css::sheet::XSpreadsheet> scratchSheet(UnoSession& session, ReusedSear
     Reference<css::lang::XComponent> made = session.createNew(DocKind::Spreadsheet);
     try {
         Reference<css::sheet::XCalculatable>(made, UNO_QUERY_THROW)->enableAutomaticCalculation(false);
+        // Undo steps would keep a copy of every text worked on for the office's life. (The
+        // document's own undo stays on: Calc's replace-all replaces nothing without it.)
+        lockUndo(made);
         const Reference<css::sheet::XSpreadsheet> sheet = firstSheet(made);
         const sal_Int32 textFormat =
             Reference<css::util::XNumberFormatTypes>(
@@ -167,8 +193,9 @@ QStringList workedOut(const Reference<css::sheet::XSpreadsheet>& scratch,
                 back[i][0] >>= text;
             out << toQString(text);
         }
-        Reference<css::sheet::XSheetOperation>(block, UNO_QUERY_THROW)
-            ->clearContents(CellFlags::VALUE | CellFlags::DATETIME | CellFlags::STRING | CellFlags::FORMULA);
+        if (from + kScratchRows < texts.size())
+            Reference<css::sheet::XSheetOperation>(block, UNO_QUERY_THROW)
+                ->clearContents(CellFlags::VALUE | CellFlags::DATETIME | CellFlags::STRING | CellFlags::FORMULA);
     }
     return out;
 }
@@ -243,6 +270,16 @@ QString linkRefusal()
 
 } // namespace
 
+// A replace run saves and closes the workbook: undo steps, a copy of every cell written,
+// would only cost time and memory.
+void UnoWorkbook::dropUndo()
+{
+    if (m_undoDropped)
+        return;
+    lockUndo(m_doc);
+    m_undoDropped = true;
+}
+
 int UnoWorksheet::replace(const CellValue& what, const CellValue& replacement)
 {
     return replaceCells(what, replacement).changed;
@@ -265,6 +302,7 @@ Worksheet::CellsReplaced UnoWorksheet::replaceCells(const CellValue& what, const
         throw OfficeError(QCoreApplication::translate("quarrow", "the worksheet is protected"));
     m_candidates.clear();
     return call(QStringLiteral("Cells.Replace"), [&]() -> CellsReplaced {
+        m_book.dropUndo();
         const auto& area = usedArea();
         const Reference<css::container::XIndexAccess> found = area->findAll(excelSearch(m_book.search(), area, text));
         if (!found.is() || found->getCount() == 0)
@@ -286,7 +324,11 @@ Worksheet::CellsReplaced UnoWorksheet::replaceFound(const Reference<css::contain
     std::vector<FoundCell> cells;
     std::vector<EditCell> editCells;
     QStringList texts;
+    // The found ranges read apart, and where their cells start among the found cells.
+    std::vector<std::pair<CellRangeAddress, size_t>> blocks;
     auto read = [&](const CellRangeAddress& r, const CellRangeAddress& only) {
+        if (only.Sheet < 0)
+            blocks.emplace_back(r, cells.size());
         const auto data = Reference<css::sheet::XCellRangeData>(
                               m_sheet->getCellRangeByPosition(r.StartColumn, r.StartRow, r.EndColumn, r.EndRow), UNO_QUERY_THROW)
                               ->getDataArray();
@@ -341,16 +383,42 @@ Worksheet::CellsReplaced UnoWorksheet::replaceFound(const Reference<css::contain
             read(r, all);
     }
 
-    const Reference<css::sheet::XSpreadsheet> scratch = scratchSheet(m_book.session(), search);
+    // The scratch sheet, made ready on first need.
+    Reference<css::sheet::XSpreadsheet> scratch;
     const auto tidy = qScopeGuard([&] {
         try {
-            tidyScratch(search, scratch);
+            if (scratch.is())
+                tidyScratch(search, scratch);
         } catch (const css::uno::Exception&) {
         }
     });
-    const auto& descriptor = excelSearch(search, scratch, text);
+    auto scratchReady = [&]() -> const Reference<css::sheet::XSpreadsheet>& {
+        if (!scratch.is())
+            scratch = scratchSheet(m_book.session(), search);
+        return scratch;
+    };
+    const auto& descriptor = excelSearch(search, area(found), text);
     search.setReplacement(toOUString(with));
-    const QStringList after = workedOut(scratch, descriptor, texts);
+    // A plain keyword in plain ASCII text is replaced here as the office would: any case,
+    // left to right. Anything else (wildcards, other scripts, the typographic apostrophe
+    // the straight one stands for, a text where that finds nothing) goes to the office.
+    const bool plainKeyword = isPlainAscii(text) && !text.contains(QRegularExpression(QStringLiteral("[*?~\\\\]")));
+    QStringList after = texts;
+    QStringList inScratch;
+    std::vector<qsizetype> scratchPlaces;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (plainKeyword && isPlainAscii(texts[i]) && texts[i].contains(text, Qt::CaseInsensitive)) {
+            after[i].replace(text, with, Qt::CaseInsensitive);
+        } else {
+            scratchPlaces.push_back(i);
+            inScratch << texts[i];
+        }
+    }
+    if (!inScratch.isEmpty()) {
+        const QStringList worked = workedOut(scratchReady(), descriptor, inScratch);
+        for (size_t k = 0; k < scratchPlaces.size(); ++k)
+            after[scratchPlaces[k]] = worked.at(qsizetype(k));
+    }
 
     CellsReplaced result;
     std::vector<CellRangeAddress> byOffice; // numbers, dates and changed formulas
@@ -377,7 +445,7 @@ Worksheet::CellsReplaced UnoWorksheet::replaceFound(const Reference<css::contain
         case Kind::Formula:
             if (after.at(c.worked) == c.before)
                 ++result.unchanged;
-            else if (compiles(scratch, after.at(c.worked)))
+            else if (compiles(scratchReady(), after.at(c.worked)))
                 byOffice.push_back(single(c));
             else if (result.refused.isEmpty())
                 result.refused = formulaRefusal();
@@ -387,7 +455,28 @@ Worksheet::CellsReplaced UnoWorksheet::replaceFound(const Reference<css::contain
         }
     }
 
-    // Text as text, in runs of neighbouring cells of a row.
+    // Text as text: a found range at once when all its cells change, else in runs of
+    // neighbouring cells of a row.
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const auto& [r, first] = blocks[b];
+        const size_t end = b + 1 < blocks.size() ? blocks[b + 1].second : cells.size();
+        const sal_Int32 width = r.EndColumn - r.StartColumn + 1;
+        if (end - first != size_t(width) * size_t(r.EndRow - r.StartRow + 1)
+            || !std::all_of(textWritten.begin() + qsizetype(first), textWritten.begin() + qsizetype(end), [](bool w) { return w; }))
+            continue;
+        Sequence<Sequence<Any>> data(r.EndRow - r.StartRow + 1);
+        for (sal_Int32 y = 0; y < data.getLength(); ++y) {
+            Sequence<Any> row(width);
+            for (sal_Int32 x = 0; x < width; ++x)
+                row.getArray()[x] <<= toOUString(after.at(cells[first + size_t(y * width + x)].worked));
+            data.getArray()[y] = row;
+        }
+        Reference<css::sheet::XCellRangeData>(
+            m_sheet->getCellRangeByPosition(r.StartColumn, r.StartRow, r.EndColumn, r.EndRow), UNO_QUERY_THROW)
+            ->setDataArray(data);
+        result.changed += int(end - first);
+        std::fill(textWritten.begin() + qsizetype(first), textWritten.begin() + qsizetype(end), false);
+    }
     for (size_t i = 0; i < cells.size();) {
         if (!textWritten[i]) {
             ++i;
