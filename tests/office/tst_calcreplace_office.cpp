@@ -269,6 +269,13 @@ private Q_SLOTS:
                 << QList<Expected>{{QStringLiteral("Data"), 2, 1, QStringLiteral("text"), QStringLiteral("plain 2009")}}
                 << true;
 
+        for (const char* ext : {"xlsx", "xls"})
+            QTest::addRow("excel-made %s, same text beside a change", ext)
+                << QStringLiteral("excel") << QString::fromLatin1(ext)
+                << Pairs{{QStringLiteral("Data"), QStringLiteral("DATA")}, {12.5, 13.0}}
+                << (sameRows + QStringList{t("12.5->13|替换成功|")})
+                << QList<Expected>{{QStringLiteral("Data"), 7, 1, QStringLiteral("value"), {}, 13}} << true;
+
         // A formula that would not compile after the replace is left, and the row says so.
         const Pairs broken{{QStringLiteral("&"), QStringLiteral("&&")}};
         for (const char* ext : {"xlsx", "xls"})
