@@ -330,6 +330,25 @@ private Q_SLOTS:
         }
     }
 
+    // Hits scattered over many rows (read as one block of the sheet): each of them changed,
+    // text as text, and the cells between them left alone.
+    void scatteredHits()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("scattered.xlsx"));
+        QFile::remove(path);
+        std::vector<CellSpec> cells;
+        for (int r = 1; r <= 80; ++r)
+            cells.push_back({r, 1, r % 2 ? QStringLiteral("0%1-2008").arg(r) : QStringLiteral("between %1").arg(r)});
+        m_builder->writeWorkbook(path, {sheetOf(QStringLiteral("S"), cells)});
+        const std::vector<WorkbookCell> before = m_builder->readWorkbookCells(path);
+        QCOMPARE(run(path, RunMode::Replace, replaceSheet({{QStringLiteral("-2008"), QStringLiteral("2009")}})),
+                 QStringList{t("-2008->2009|替换成功|")});
+        QList<Expected> changed;
+        for (int r = 1; r <= 80; r += 2)
+            changed.append({QStringLiteral("S"), r, 1, QStringLiteral("text"), QStringLiteral("0%1").arg(r) + QStringLiteral("2009")});
+        compareCells(before, m_builder->readWorkbookCells(path), changed);
+    }
+
     // With four keywords or more, the search for candidate cells keeps the office's rule that
     // a straight apostrophe stands for the typographic one, in find and in replace.
     void apostropheAmongManyKeywords_data()

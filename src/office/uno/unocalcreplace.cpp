@@ -5,7 +5,8 @@
 // is compiled again even when its text did not change (DDE and external references come
 // back as =NA() or lose their values), and a cell's hyperlink is dropped. Here the office
 // still finds the cells and works out every new text with its own replace, but on copies
-// in a hidden scratch sheet; each found cell is then written only when its text changes,
+// in a hidden scratch sheet (a plain keyword in plain ASCII text, where any case is plain
+// ASCII case, is replaced here alike); each found cell is then written only when its text changes,
 // in the way its kind needs: text as text, a hyperlink's text inside its field, a formula
 // only when its new text compiles, numbers and dates through the office's replace, read
 // again as Excel does.
@@ -83,8 +84,16 @@ struct EditCell {
     std::vector<std::vector<Portion>> paragraphs;
 };
 
-// Past this many ranges of found cells, their bounding range is read at once.
+// Past this many ranges of found cells, their bounding range is read at once, unless it
+// holds many more cells than were found (a few hits scattered over a large sheet).
 constexpr sal_Int32 kMostRangesReadApart = 32;
+constexpr qint64 kBoxCellsPerFoundCell = 8;
+constexpr qint64 kLeastBoxCells = 4096;
+
+qint64 cellsIn(const CellRangeAddress& r)
+{
+    return qint64(r.EndColumn - r.StartColumn + 1) * qint64(r.EndRow - r.StartRow + 1);
+}
 // The scratch sheet works on this many texts at a time.
 constexpr sal_Int32 kScratchRows = 100000;
 
@@ -367,14 +376,17 @@ Worksheet::CellsReplaced UnoWorksheet::replaceFound(const Reference<css::contain
             }
         }
     };
-    if (ranges.getLength() > kMostRangesReadApart) {
-        CellRangeAddress box = ranges[0];
-        for (const auto& r : ranges) {
-            box.StartColumn = std::min(box.StartColumn, r.StartColumn);
-            box.StartRow = std::min(box.StartRow, r.StartRow);
-            box.EndColumn = std::max(box.EndColumn, r.EndColumn);
-            box.EndRow = std::max(box.EndRow, r.EndRow);
-        }
+    CellRangeAddress box = ranges[0];
+    qint64 foundCells = 0;
+    for (const auto& r : ranges) {
+        box.StartColumn = std::min(box.StartColumn, r.StartColumn);
+        box.StartRow = std::min(box.StartRow, r.StartRow);
+        box.EndColumn = std::max(box.EndColumn, r.EndColumn);
+        box.EndRow = std::max(box.EndRow, r.EndRow);
+        foundCells += cellsIn(r);
+    }
+    if (ranges.getLength() > kMostRangesReadApart
+        && cellsIn(box) <= std::max(kLeastBoxCells, foundCells * kBoxCellsPerFoundCell)) {
         read(box, box);
     } else {
         CellRangeAddress all;
