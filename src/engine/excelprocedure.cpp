@@ -67,13 +67,18 @@ bool replaceInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& ro
             if (!hit)
                 continue;
             const qsizetype index = out.add(pair, kStatusReplaced);
-            int cells = 0;
-            if (!guarded([&] { cells = sheet->replace(row.keyword, row.replacement); }, &reason))
+            office::Worksheet::CellsReplaced cells;
+            if (!guarded([&] { cells = sheet->replaceCells(row.keyword, row.replacement); }, &reason)) {
                 out.markReplaceFailed(index, reason);
-            else if (cells == 0)
-                out.markReplaceFailed(index, QCoreApplication::translate("quarrow", "no cell was changed"));
-            else
+                continue;
+            }
+            // Cells changed beside refused ones are kept (and saved); the row tells of the refusal.
+            if (cells.changed > 0)
                 changed = true;
+            if (!cells.refused.isEmpty())
+                out.markReplaceFailed(index, cells.refused);
+            else if (cells.changed == 0 && cells.unchanged == 0)
+                out.markReplaceFailed(index, QCoreApplication::translate("quarrow", "no cell was changed"));
         }
     }
     return changed;

@@ -48,6 +48,14 @@
             <translation>没有单元格被修改</translation>
         </message>
         <message>
+            <source>the formula would be invalid after the replace</source>
+            <translation>公式替换后无效</translation>
+        </message>
+        <message>
+            <source>the cell's hyperlink would be lost</source>
+            <translation>单元格的超链接会丢失</translation>
+        </message>
+        <message>
             <source>password-protected</source>
             <translation>文件有密码保护</translation>
         </message>

@@ -81,6 +81,18 @@ public:
     // Returns how many cells changed. A sheet whose cells cannot be changed (protected)
     // fails with OfficeError and stays as it was.
     virtual int replace(const CellValue& what, const CellValue& replacement) = 0;
+    // The same replace, telling apart the cells it changed, those that already read as the
+    // replace would make them (a case-insensitive keyword replaced by itself) and were left
+    // unwritten, and those it left because their change would lose something.
+    struct CellsReplaced {
+        int changed = 0;
+        int unchanged = 0;
+        QString refused; // why cells holding the keyword were left as they were; empty: none were
+    };
+    virtual CellsReplaced replaceCells(const CellValue& what, const CellValue& replacement)
+    {
+        return {replace(what, replacement), 0, {}};
+    }
     // Cells(row, column), both from 1.
     virtual CellValue cell(int row, int column) = 0;
     virtual void setCell(int row, int column, const CellValue& value) = 0;

@@ -97,6 +97,19 @@ struct SlideSpec {
     std::vector<RichParagraph> richText; // a text box with these paragraphs (empty: none)
 };
 
+// One non-empty cell of a workbook as the office reads it back.
+struct WorkbookCell {
+    QString sheet;
+    int row = 0;                  // from 1
+    int column = 0;               // from 1
+    QString kind;                 // "text", "value" or "formula"
+    QString text;                 // what the cell shows
+    double value = 0;             // a number's or date's value, or a formula's result
+    QString formula;              // the formula, or the input, in the office's English notation
+    QStringList links;            // the targets of the hyperlinks in its text
+    bool operator==(const WorkbookCell&) const = default;
+};
+
 struct TextDocumentContent {
     QString body;                 // paragraphs and table cells of the main text, one per line
     QString header;
@@ -125,6 +138,8 @@ public:
     // The paragraphs of the main text (tables left out) with their bold runs; a field is a
     // run of its own whose field is "field" and whose text is what the office shows.
     std::vector<RichParagraph> readRichBody(const QString& path);
+    // Every non-empty cell of every sheet, sheet by sheet, row by row.
+    std::vector<WorkbookCell> readWorkbookCells(const QString& path);
     // Rows (from 1) of a sheet (from 1) that are not shown, filtered out or hidden.
     QList<int> readHiddenRows(const QString& path, int sheet);
     // Any document the office reads (flat XML ones included) saved in the format of to's

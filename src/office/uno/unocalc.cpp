@@ -114,6 +114,8 @@ QString regexLiteral(const QString& text)
     for (const QChar c : text) {
         if (c.unicode() < 0x20)
             out += QStringLiteral("\\x{%1}").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else if (c == QLatin1Char('\''))
+            out += QStringLiteral("['\u2019]"); // the office's search lets ' stand for ’ too; its regular expressions do not
         else if (special.contains(c))
             out += QLatin1Char('\\') + c;
         else
@@ -351,22 +353,6 @@ Reference<css::sheet::XSheetCellCursor> usedAreaCursor(const Reference<css::shee
     return cursor;
 }
 
-// Excel's Find and Replace without options: contents, any case, part of a cell,
-// '*' and '?' as wildcards.
-const Reference<css::util::XSearchDescriptor>& excelSearch(ReusedSearch& search,
-                                                             const Reference<css::uno::XInterface>& source,
-                                                             const QString& what)
-{
-    return search.prepare(source,
-                          {{"SearchCaseSensitive", Any(false)},
-                           {"SearchWords", Any(false)},
-                           {"SearchType", Any(sal_Int16(0))},
-                           {"SearchRegularExpression", Any(false)},
-                           {"SearchWildcard", Any(true)},
-                           {"SearchFiltered", Any(true)}},
-                          excelPatternToCalc(what));
-}
-
 // One search for many keywords: a cell is a candidate when it holds the literal part of
 // any of them. Every keyword is then tested, with Excel's rules, on its candidates only.
 // This descriptor never has wildcards on, and SearchWildcard is left alone: setting it to
@@ -384,6 +370,20 @@ const Reference<css::util::XSearchDescriptor>& candidateSearch(ReusedSearch& sea
                           pattern);
 }
 } // namespace
+
+const Reference<css::util::XSearchDescriptor>& excelSearch(ReusedSearch& search,
+                                                             const Reference<css::uno::XInterface>& source,
+                                                             const QString& what)
+{
+    return search.prepare(source,
+                          {{"SearchCaseSensitive", Any(false)},
+                           {"SearchWords", Any(false)},
+                           {"SearchType", Any(sal_Int16(0))},
+                           {"SearchRegularExpression", Any(false)},
+                           {"SearchWildcard", Any(true)},
+                           {"SearchFiltered", Any(true)}},
+                          excelPatternToCalc(what));
+}
 
 namespace {
 // The first character of a text: one UTF-16 unit, or a surrogate pair.
@@ -667,30 +667,6 @@ SearchedCells UnoWorksheet::searchedCells()
             }
         }
         return cells;
-    });
-}
-
-int UnoWorksheet::replace(const CellValue& what, const CellValue& replacement)
-{
-    const QString text = keywordText(what);
-    const QString with = keywordText(replacement);
-    if (text.isEmpty())
-        return 0;
-    // The office would change nothing and say so only through the count.
-    call(QStringLiteral("Cells.Replace"), [&] { m_book.ensureWritable(); });
-    const bool isProtected = call(QStringLiteral("Cells.Replace"), [&] {
-        return Reference<css::util::XProtectable>(m_sheet, UNO_QUERY_THROW)->isProtected();
-    });
-    if (isProtected)
-        throw OfficeError(QCoreApplication::translate("quarrow", "the worksheet is protected"));
-    m_candidates.clear();
-    return call(QStringLiteral("Cells.Replace"), [&] {
-        if (!m_replaceable.is())
-            m_replaceable.set(m_sheet, UNO_QUERY_THROW);
-        ReusedSearch& search = m_book.search();
-        const auto& d = excelSearch(search, m_replaceable, text);
-        search.setReplacement(toOUString(with));
-        return int(m_replaceable->replaceAll(d));
     });
 }
 

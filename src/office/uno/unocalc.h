@@ -25,6 +25,12 @@ namespace quarrow::office::uno {
 
 class UnoWorkbook;
 
+// Excel's Find and Replace without options (contents, any case, part of a cell, '*' and
+// '?' as wildcards with '~' as escape) on the descriptor of search.
+const Reference<css::util::XSearchDescriptor>& excelSearch(ReusedSearch& search,
+                                                             const Reference<css::uno::XInterface>& source,
+                                                             const QString& what);
+
 class UnoPageSetup final : public PageSetup {
 public:
     explicit UnoPageSetup(class UnoWorksheet& sheet) : m_sheet(sheet) {}
@@ -52,6 +58,7 @@ public:
     int usedRowCount() override;
     bool find(const CellValue& what) override;
     int replace(const CellValue& what, const CellValue& replacement) override;
+    CellsReplaced replaceCells(const CellValue& what, const CellValue& replacement) override;
     CellValue cell(int row, int column) override;
     void setCell(int row, int column, const CellValue& value) override;
     void clear() override;
@@ -76,6 +83,8 @@ private:
     // group's candidate cells, or the used area for a keyword in most cells.
     const Reference<css::util::XSearchable>& candidates(int group, const QString& literal);
     std::optional<QStringList> candidateTexts(const Sequence<css::table::CellRangeAddress>& ranges);
+    CellsReplaced replaceFound(const Reference<css::container::XIndexAccess>& found, const QString& text,
+                               const QString& with);
 
     UnoWorkbook& m_book;
     Reference<css::sheet::XSpreadsheet> m_sheet;
@@ -83,7 +92,6 @@ private:
     // The used area as searched by Find, kept until a cell of this sheet is written
     // (a replace never widens it); procedures search every sheet once per keyword.
     Reference<css::util::XSearchable> m_usedArea;
-    Reference<css::util::XReplaceable> m_replaceable;
     // Per group of prepared keywords: the cells that may hold one of them (null: none),
     // the folded literals that stand in most cells of the sheet (or of an earlier one),
     // whose keywords are searched on their own, and narrower candidates per literal; kept until a cell of
@@ -124,6 +132,7 @@ public:
     template <class F>
     auto guarded(const QString& what, F&& fn) -> decltype(fn()) { return call(what, std::forward<F>(fn)); }
     ReusedSearch& search() { return m_session->search(DocKind::Spreadsheet); }
+    UnoSession& session() { return *m_session; }
     ReusedSearch& candidateSearch() { return m_session->candidateSearch(); }
     // The group of prepared keywords a keyword's candidates are searched with; -1 when
     // it is searched on its own.
@@ -135,6 +144,7 @@ public:
     // form or a unit stands on its other sheets too.
     const QSet<QString>& denseLiterals() const { return m_denseLiterals; }
     void noteDenseLiteral(const QString& folded) { m_denseLiterals.insert(folded); }
+    void dropUndo();
 
 private:
     UnoWorksheet& sheetAt(int index);
@@ -154,6 +164,7 @@ private:
     std::vector<QStringList> m_candidateLiterals; // per group: the literals searched together
     QHash<QString, QString> m_candidateLiteral;   // prepared keyword text -> its literal, folded
     QSet<QString> m_denseLiterals;
+    bool m_undoDropped = false;
 };
 
 template <class F>

@@ -31,7 +31,7 @@ const Reference<css::util::XSearchDescriptor>& ReusedSearch::prepare(
         }
     } catch (...) {
         // Half-set: nothing of it can be trusted on the next use.
-        reset();
+        resetDescriptor();
         throw;
     }
     return m_asSearch;
@@ -47,6 +47,12 @@ void ReusedSearch::setReplacement(const OUString& replacement)
 }
 
 void ReusedSearch::reset()
+{
+    m_scratch = nullptr;
+    resetDescriptor();
+}
+
+void ReusedSearch::resetDescriptor()
 {
     m_descriptor = nullptr;
     m_asSearch = nullptr;

@@ -8,6 +8,7 @@
 
 #include "office/uno/unoutil.h"
 
+#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/util/XReplaceDescriptor.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 
@@ -25,10 +26,17 @@ public:
     const Reference<css::util::XSearchDescriptor>& prepare(const Reference<css::uno::XInterface>& source,
                                                              Options options, const OUString& search);
     void setReplacement(const OUString& replacement);
+    // A hidden document of the same office that goes with this search: Calc's replace
+    // works out there, on copies of cell texts, what it would make of them. Made by its
+    // user on first need; null again when the office went away.
+    Reference<css::lang::XComponent>& scratch() { return m_scratch; }
     // The office went away: its descriptor with it.
     void reset();
 
 private:
+    void resetDescriptor();
+
+    Reference<css::lang::XComponent> m_scratch;
     Reference<css::util::XReplaceDescriptor> m_descriptor;
     Reference<css::util::XSearchDescriptor> m_asSearch; // the same object
     Reference<css::beans::XPropertySet> m_properties;
