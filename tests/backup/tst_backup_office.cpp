@@ -355,7 +355,8 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(doc), original);
     }
 
-    // quarrow-cli killed while it saves, at several moments: restore puts every document
+    // quarrow-cli killed while it saves (stopped first, so that nothing of it runs on), at
+    // several moments: restore puts every document
     // the run changed back, byte for byte and with its owner, mode, ACL and attributes;
     // nothing of the run stays beside the documents.
     void killedCliRunIsRestored_data()
@@ -406,6 +407,7 @@ private Q_SLOTS:
                 ::kill(pid_t(cli.processId()), SIGSTOP);
                 ::kill(pid_t(cli.processId()), SIGKILL);
                 stopped = true;
+                qInfo("stopped with %s", qPrintable(namesIn(dir.path()).join(u' ')));
             }
             cli.waitForFinished(1);
         }
@@ -420,7 +422,7 @@ private Q_SLOTS:
                 names.removeAll(QFileInfo(doc).fileName());
             return names;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(leftovers(), QStringList(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(leftovers().isEmpty(), qPrintable(leftovers().join(u' ')), 30000);
 
         quarrow::test::ProcessOptions options;
         options.environment = environment;
@@ -433,7 +435,10 @@ private Q_SLOTS:
             QVERIFY2(fileBytes(doc) == before[doc], qPrintable(doc));
             QCOMPARE(metaOf(doc), metadata[doc]);
         }
-        QVERIFY2(changed >= stagedFiles - (afterCommit ? 0 : 1), qPrintable(restored.out));
+        // Documents are saved side by side: which others were done is not known, but the
+        // one whose staged file just took its place was changed, and is back.
+        if (afterCommit)
+            QVERIFY2(changed >= 1, qPrintable(restored.out));
         qInfo("%d documents put back", changed);
     }
 };

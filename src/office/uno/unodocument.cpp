@@ -297,8 +297,12 @@ public:
     }
     ~StagedFile()
     {
-        if (!m_committed)
-            ::unlink(m_path.constData());
+        if (m_committed) {
+            // Its name is the document's now; only a lock the office left on it goes.
+            ::unlink(leftovers::lockFileOf(m_path.toStdString()).c_str());
+        } else {
+            leftovers::removeStaged(m_path.toStdString());
+        }
         m_session.unregisterStaged(paths::decodePath(m_path));
     }
     StagedFile(const StagedFile&) = delete;
