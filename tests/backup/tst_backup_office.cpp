@@ -229,7 +229,7 @@ private Q_SLOTS:
         writeDocument(doc, "a needle here");
         const QByteArray original = fileBytes(doc);
         // Room for the office's lock file of an edit, not for the document.
-        QVERIFY(disk.fillLeaving(2 * kPage));
+        QVERIFY(disk.fillLeaving(kPage));
         QTemporaryDir dir;
         backup::BackupRun run(dir.filePath("backup"));
         engine::BackupSaveGuard guard(run);

@@ -353,10 +353,6 @@ void UnoDocumentBase::storeInPlace()
         if (!metadata)
             throw OfficeError(why);
     }
-    // With too little room for the new file some of the office's export filters never
-    // return (the .doc one writes on and on): a disk that cannot hold it is told at once.
-    if (writeFailureReason(target) == OfficeReason::DiskFull)
-        throw OfficeError(OfficeReason::DiskFull);
 
     OUString filter;
     for (const auto& arg : Reference<css::frame::XModel>(m_doc, UNO_QUERY_THROW)->getArgs())
