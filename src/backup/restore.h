@@ -34,7 +34,7 @@ struct RestoreOutcome {
         Restored,        // the original is back
         AlreadyOriginal, // the file already holds the original (restored before, or never changed)
         ChangedSince,    // the file is no longer what the run left: left alone
-        Failed,          // it was as the run left it, but putting the original back failed
+        Failed,          // it was as the run left it, but putting the original back failed; or its record is damaged
     };
     Kind kind;
     QString path;       // the document, or a damaged record
@@ -45,9 +45,10 @@ struct RestoreOutcome {
 // result of its last save, or the save it was making when it ended), each written whole
 // through a temporary file beside it (the owner, mode, ACLs and extended attributes the
 // document has kept, its original modification time restored). A record that cannot
-// be read is one Failed outcome (its path the record's); the other documents go on. Documents changed since, moved, or turned into links are
-// listed and not touched. The run folder itself is only read, so a second restore finds
-// every document as AlreadyOriginal. nullopt with the reason when the manifest cannot be read.
+// be read is one Failed outcome (its path the record's); the other documents go on.
+// Documents changed since, moved, or turned into links are listed and not touched. The
+// run folder itself is only read, so a second restore finds every document as
+// AlreadyOriginal. nullopt with the reason when the folder is no run (see listRuns).
 std::optional<QList<RestoreOutcome>> restoreRun(const QString& runFolder, QString* reason);
 
 } // namespace quarrow::backup
