@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "filemeta/filemeta.h"
 #include "paths/filepath.h"
 
 namespace quarrow::backup {
@@ -12,6 +13,19 @@ namespace {
 constexpr QFileDevice::Permissions kPrivateFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// A folder of the run, made to last: its name in its parent is synced as a file's is.
+bool makeFolder(const QString& path, QString* reason)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return true;
+    if (!QDir(info.path()).mkdir(info.fileName(), kPrivateFolder)) {
+        *reason = QCoreApplication::translate("quarrow", "cannot create the folder %1").arg(path);
+        return false;
+    }
+    return filemeta::syncFolder(QFile::encodeName(info.path()), reason);
+}
 } // namespace
 
 QString runFolderName(const QDateTime& started)
@@ -53,7 +67,8 @@ bool BackupRun::ensureFolder(QString* reason)
             continue;
         if (root.mkdir(name, kPrivateFolder)) {
             const QString folder = root.filePath(name);
-            if (!QDir(folder).mkdir(kRecordFolder, kPrivateFolder) ||
+            if (!filemeta::syncFolder(QFile::encodeName(m_root), reason) ||
+                !makeFolder(QDir(folder).filePath(kRecordFolder), reason) ||
                 !writeWhole(QDir(folder).filePath(kManifestName), toJson(m_manifest), kPrivateFile, reason)) {
                 QDir(folder).removeRecursively();
                 if (reason->isEmpty())
@@ -70,7 +85,7 @@ bool BackupRun::ensureFolder(QString* reason)
 
 bool BackupRun::writeRecord(qsizetype index, QString* reason)
 {
-    const QString record = QStringLiteral("%1/%2/%3.json").arg(m_folder, kRecordFolder).arg(index + 1);
+    const QString record = QStringLiteral("%1/%2/%3.json").arg(m_folder, kRecordFolder).arg(m_numbers.at(index));
     return writeWhole(record, toJson(m_manifest.documents.at(index)), kPrivateFile, reason);
 }
 
@@ -101,28 +116,54 @@ bool BackupRun::keepOriginal(const QString& path, QString* reason)
     // The copy's own name is the readable form: a name that is not UTF-8 would not
     // survive Qt's file classes that write and check the copy. A backslash (also
     // that form's "\xHH") has no place in a copy's name the manifest accepts.
+    // A number once tried is not used again: what a failed try left (a record that
+    // cannot be replaced) does not stand in the way of the next document.
+    const int number = ++m_lastNumber;
     entry.copy = QStringLiteral("files/%1/%2")
-                     .arg(m_manifest.documents.size() + 1)
+                     .arg(number)
                      .arg(paths::displayPath(canonical.section(QLatin1Char('/'), -1)).replace(QLatin1Char('\\'), QLatin1Char('_')));
     const std::optional<paths::FileStatus> status = paths::fileStatus(canonical);
     entry.original = FileState{bytes->size(), status ? status->modifiedMs : 0, sha256Hex(*bytes)};
     const QString copy = QDir(m_folder).filePath(entry.copy);
-    if (!QDir().mkpath(QFileInfo(copy).path()) || !writeWhole(copy, *bytes, kPrivateFile, &why))
+    // writeWhole reads the copy back: one that did not reach the disk whole is no backup.
+    if (!makeFolder(QDir(m_folder).filePath(QStringLiteral("files")), &why) ||
+        !makeFolder(QFileInfo(copy).path(), &why) || !writeWhole(copy, *bytes, kPrivateFile, &why)) {
+        QDir().rmdir(QFileInfo(copy).path());
         return fail(why.isEmpty() ? QCoreApplication::translate("quarrow", "cannot write into %1").arg(m_folder) : why);
-    // Read back: a copy that did not reach the disk whole is no backup.
-    const std::optional<FileState> written = readState(copy, &why);
-    if (!written || written->sha256 != entry.original.sha256) {
-        QFile::remove(copy);
-        return fail(written ? QCoreApplication::translate("quarrow", "the copy in %1 does not match the original").arg(m_folder) : why);
     }
 
     m_manifest.documents.append(entry);
+    m_numbers.append(number);
     if (!writeRecord(m_manifest.documents.size() - 1, &why)) {
         m_manifest.documents.removeLast();
+        m_numbers.removeLast();
         QFile::remove(copy);
+        QDir().rmdir(QFileInfo(copy).path());
         return fail(why);
     }
     m_index.insert(canonical, m_manifest.documents.size() - 1);
+    return true;
+}
+
+bool BackupRun::recordPending(const QString& path, const QString& staged, QString* reason)
+{
+    const QString canonical = paths::canonicalPath(path); // any bytes, see paths/filepath.h
+    std::lock_guard lock(m_mutex);
+    const auto it = m_index.constFind(canonical);
+    if (it == m_index.constEnd())
+        return true; // not kept by this run: nothing to put back
+    ManifestEntry& entry = m_manifest.documents[*it];
+    QString why;
+    const std::optional<FileState> state = readState(staged, &why);
+    const std::optional<FileState> before = entry.pending;
+    entry.pending = state;
+    if (!state || !writeRecord(*it, &why)) {
+        entry.pending = before;
+        if (reason)
+            *reason = QCoreApplication::translate("quarrow", "the backup could not record the save, so the document was left as it was: %1")
+                          .arg(why);
+        return false;
+    }
     return true;
 }
 

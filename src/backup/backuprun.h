@@ -25,6 +25,11 @@ public:
     // with the reason, when no complete copy could be made: then the document must not
     // be saved.
     bool keepOriginal(const QString& path, QString* reason);
+    // A save of a kept document has its new content whole in staged, about to take the
+    // document's place: records its state, so that a run that ends before
+    // recordResult still knows the file as its own. False, with the reason, when that
+    // record could not be written whole: then the save must not go on.
+    bool recordPending(const QString& path, const QString& staged, QString* reason);
     // After a save of a kept document was tried (saved or not): records what the file
     // now holds, the state a restore expects to find.
     void recordResult(const QString& path);
@@ -42,6 +47,8 @@ private:
     QDateTime m_started;
     QString m_folder;
     Manifest m_manifest;
+    QList<int> m_numbers;              // per entry: the number of its record and copy
+    int m_lastNumber = 0;
     QHash<QString, qsizetype> m_index; // canonical path -> entry
     mutable std::mutex m_mutex;
 };

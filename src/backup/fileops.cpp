@@ -5,7 +5,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QCoreApplication>
 
 #include <cerrno>
 #include <cstdlib>
@@ -79,63 +79,58 @@ mode_t modeOf(QFileDevice::Permissions p)
     return mode;
 }
 
-// QSaveFile for a name that is not UTF-8 (paths/filepath.h), by its bytes: a
-// temporary file beside it, then a rename.
-bool writeWholeRaw(const QString& path, const QByteArray& bytes, std::optional<QFileDevice::Permissions> permissions,
-                   QString* reason)
+} // namespace
+
+bool writeWhole(const QString& path, const QByteArray& bytes, std::optional<QFileDevice::Permissions> permissions,
+                QString* reason, const filemeta::Metadata* metadata)
 {
+    // By the bytes of the name (paths/filepath.h), whatever they are.
     const QByteArray target = paths::encodePath(path);
-    const qsizetype slash = target.lastIndexOf('/');
-    QByteArray temp = (slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1))) + "/.quarrow-save-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    const QByteArray folder = filemeta::folderOf(target);
+    QByteArray temp = folder + "/.quarrow-save-XXXXXX";
     const auto fail = [&](int error) {
         if (reason)
             *reason = QString::fromLocal8Bit(std::strerror(error));
         return false;
     };
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
-    const int error = paths::writeAll(fd, bytes) ? 0 : errno;
-    const bool ok = error == 0 && (!permissions || ::fchmod(fd, modeOf(*permissions)) == 0) && ::fsync(fd) == 0;
-    const int lastError = ok ? 0 : (error ? error : errno);
-    ::close(fd);
-    if (!ok || ::rename(temp.constData(), target.constData()) != 0) {
-        const int why = ok ? errno : lastError;
+    QString why;
+    int error = paths::writeAll(fd, bytes) ? 0 : errno;
+    if (!error && metadata && !filemeta::apply(fd, *metadata, &why))
+        error = -1;
+    if (!error && permissions && ::fchmod(fd, modeOf(*permissions)) != 0)
+        error = errno;
+    // A file system that reports a failed write back only now (a full disk on a
+    // network share, quota) does so at fsync or close.
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temp.constData(), target.constData()) != 0)
+        error = errno;
+    if (error) {
         ::unlink(temp.constData());
-        return fail(why);
+        if (error == -1) {
+            if (reason)
+                *reason = why;
+            return false;
+        }
+        return fail(error);
     }
-    return true;
-}
-
-} // namespace
-
-bool writeWhole(const QString& path, const QByteArray& bytes, std::optional<QFileDevice::Permissions> permissions,
-                QString* reason)
-{
-    if (paths::hasRawBytes(path))
-        return writeWholeRaw(path, bytes, permissions, reason);
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!filemeta::syncFolder(folder, &why)) {
         if (reason)
-            *reason = file.errorString();
+            *reason = why;
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // Read back: what did not reach the file whole is no copy of it.
+    const std::optional<QByteArray> written = readAll(path, &why);
+    if (!written || *written != bytes) {
         if (reason)
-            *reason = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (permissions && !file.setPermissions(*permissions)) {
-        if (reason)
-            *reason = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (reason)
-            *reason = file.errorString();
+            *reason = written ? QCoreApplication::translate("quarrow", "%1 does not hold what was written to it")
+                                    .arg(paths::displayPath(path))
+                              : why;
         return false;
     }
     return true;

@@ -69,6 +69,8 @@ QJsonObject entryObject(const ManifestEntry& entry)
         object.insert(QStringLiteral("pathBytes"), QString::fromLatin1(paths::encodePath(entry.path).toBase64()));
     if (entry.result)
         object.insert(QStringLiteral("result"), stateObject(*entry.result));
+    if (entry.pending)
+        object.insert(QStringLiteral("pending"), stateObject(*entry.pending));
     return object;
 }
 
@@ -94,6 +96,11 @@ std::optional<ManifestEntry> entryOf(const QJsonValue& value)
     if (object.contains(QStringLiteral("result"))) {
         entry.result = stateOf(object.value(QStringLiteral("result")));
         if (!entry.result)
+            return std::nullopt;
+    }
+    if (object.contains(QStringLiteral("pending"))) {
+        entry.pending = stateOf(object.value(QStringLiteral("pending")));
+        if (!entry.pending)
             return std::nullopt;
     }
     return entry;

@@ -23,6 +23,9 @@ struct ManifestEntry {
     QString copy;                     // its original's copy, relative to the run folder
     FileState original;
     std::optional<FileState> result;  // the file once the run's last save was tried
+    // The new content of a save about to take the document's place, recorded before it
+    // does: a run that ends before it records the result left this, or the file as it was.
+    std::optional<FileState> pending;
     bool operator==(const ManifestEntry&) const = default;
 };
 

@@ -12,29 +12,56 @@
 #include <utility>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quarrow::backup {
 
 namespace {
 
-std::optional<Manifest> readManifest(const QString& runFolder, QString* reason)
+// What a run folder tells: the run and its documents, and the records that could not
+// be read. One bad record costs its own document only.
+struct RunContents {
+    Manifest manifest;
+    QStringList damaged; // record files
+};
+
+// The start of a run whose manifest cannot be read, from its folder's name (see
+// runFolderName), so that its documents can still be put back.
+QDateTime startFromName(const QString& name)
+{
+    const QDateTime started = QDateTime::fromString(name.left(17), QStringLiteral("yyyy-MM-dd_HHmmss"));
+    return started.isValid() ? started.toUTC() : QDateTime();
+}
+
+std::optional<RunContents> readRun(const QString& runFolder, QString* reason)
 {
     const QString path = QDir(runFolder).filePath(kManifestName);
-    if (QFileInfo(path).isSymLink()) {
-        if (reason)
-            *reason = QCoreApplication::translate("quarrow", "the manifest is a link");
-        return std::nullopt;
-    }
-    const std::optional<QByteArray> json = readAll(path, reason);
-    if (!json)
-        return std::nullopt;
-    std::optional<Manifest> manifest = parseManifest(*json, reason);
-    if (!manifest)
-        return std::nullopt;
-    // The records, in the order the run kept the documents.
     const QDir records(QDir(runFolder).filePath(kRecordFolder));
+    RunContents run;
+    QString why;
+    if (QFileInfo(path).isSymLink()) {
+        why = QCoreApplication::translate("quarrow", "the manifest is a link");
+    } else if (const std::optional<QByteArray> json = readAll(path, &why)) {
+        if (std::optional<Manifest> manifest = parseManifest(*json, &why))
+            run.manifest = *manifest;
+    }
+    if (!run.manifest.started.isValid()) {
+        // A folder of ours by its name and its records, with a manifest that did not
+        // survive: still a run.
+        const QFileInfo recordsInfo(records.path());
+        run.manifest.started = startFromName(QFileInfo(runFolder).fileName());
+        if (!run.manifest.started.isValid() || !recordsInfo.isDir() || recordsInfo.isSymLink()) {
+            if (reason)
+                *reason = why;
+            return std::nullopt;
+        }
+    }
+    // The records, in the order the run kept the documents.
     static const QRegularExpression recordName(QStringLiteral("^[1-9][0-9]{0,8}\\.json$"));
     std::vector<std::pair<int, QString>> names;
     for (const QFileInfo& info : records.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -44,16 +71,14 @@ std::optional<Manifest> readManifest(const QString& runFolder, QString* reason)
     }
     std::sort(names.begin(), names.end());
     for (const auto& [number, file] : names) {
-        const std::optional<QByteArray> bytes = readAll(file, reason);
+        const std::optional<QByteArray> bytes = readAll(file);
         const std::optional<ManifestEntry> entry = bytes ? parseEntry(*bytes) : std::nullopt;
-        if (!entry) {
-            if (reason)
-                *reason = QCoreApplication::translate("quarrow", "backup record %1 is damaged").arg(file);
-            return std::nullopt;
-        }
-        manifest->documents.append(*entry);
+        if (entry)
+            run.manifest.documents.append(*entry);
+        else
+            run.damaged.append(file);
     }
-    return manifest;
+    return run;
 }
 
 bool isRunName(const QString& name)
@@ -75,19 +100,16 @@ std::optional<QString> copyPathOf(const QString& runFolder, const ManifestEntry&
     return info.canonicalFilePath();
 }
 
-QFileDevice::Permissions permissionsOf(mode_t mode)
+std::optional<filemeta::Metadata> metadataOf(const QByteArray& rawPath, QString* reason)
 {
-    QFileDevice::Permissions p;
-    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
-        {S_IRUSR, QFileDevice::ReadOwner | QFileDevice::ReadUser},
-        {S_IWUSR, QFileDevice::WriteOwner | QFileDevice::WriteUser},
-        {S_IXUSR, QFileDevice::ExeOwner | QFileDevice::ExeUser},
-        {S_IRGRP, QFileDevice::ReadGroup}, {S_IWGRP, QFileDevice::WriteGroup}, {S_IXGRP, QFileDevice::ExeGroup},
-        {S_IROTH, QFileDevice::ReadOther}, {S_IWOTH, QFileDevice::WriteOther}, {S_IXOTH, QFileDevice::ExeOther}};
-    for (const auto& [m, bit] : bits)
-        if (mode & m)
-            p |= bit;
-    return p;
+    const int fd = ::open(rawPath.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    std::optional<filemeta::Metadata> metadata = filemeta::read(fd, reason);
+    ::close(fd);
+    return metadata;
 }
 
 RestoreOutcome restoreOne(const QString& runFolder, const ManifestEntry& entry)
@@ -115,7 +137,12 @@ RestoreOutcome restoreOne(const QString& runFolder, const ManifestEntry& entry)
         return outcome(RestoreOutcome::Failed, why);
     if (current->sha256 == entry.original.sha256 && current->size == entry.original.size)
         return outcome(RestoreOutcome::AlreadyOriginal);
-    if (!entry.result || current->sha256 != entry.result->sha256 || current->size != entry.result->size)
+    // What the run left: the result of its last save, or the new content of a save it
+    // was making when it ended (the rename done, the result not yet recorded).
+    const auto leftByRun = [&](const std::optional<FileState>& state) {
+        return state && current->sha256 == state->sha256 && current->size == state->size;
+    };
+    if (!leftByRun(entry.result) && !leftByRun(entry.pending))
         return outcome(RestoreOutcome::ChangedSince,
                        QCoreApplication::translate("quarrow", "changed since the run; the original is in %1").arg(copyText));
 
@@ -126,7 +153,12 @@ RestoreOutcome restoreOne(const QString& runFolder, const ManifestEntry& entry)
         return outcome(RestoreOutcome::Failed, why);
     if (sha256Hex(*bytes) != entry.original.sha256)
         return outcome(RestoreOutcome::Failed, QCoreApplication::translate("quarrow", "the backup copy %1 is damaged").arg(copyText));
-    if (!writeWhole(entry.path, *bytes, permissionsOf(target.st_mode), &why))
+    // The document's owner, mode, ACLs and attributes stay those it has (the run kept
+    // the original's on every file it wrote); the put-back file is a new one.
+    const std::optional<filemeta::Metadata> metadata = metadataOf(rawTarget, &why);
+    if (!metadata)
+        return outcome(RestoreOutcome::Failed, why);
+    if (!writeWhole(entry.path, *bytes, std::nullopt, &why, &*metadata))
         return outcome(RestoreOutcome::Failed, why);
     // The original's modification time comes back with its bytes.
     struct timespec times[2];
@@ -147,11 +179,13 @@ QList<RunInfo> listRuns(const QString& root)
     for (const QFileInfo& info : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (info.isSymLink())
             continue;
-        const std::optional<Manifest> manifest = readManifest(info.filePath(), nullptr);
-        if (!manifest)
+        const std::optional<RunContents> contents = readRun(info.filePath(), nullptr);
+        if (!contents)
             continue;
-        RunInfo run{info.fileName(), info.filePath(), manifest->started, int(manifest->documents.size()), 0};
-        for (const ManifestEntry& entry : manifest->documents)
+        const Manifest& manifest = contents->manifest;
+        RunInfo run{info.fileName(), info.filePath(), manifest.started,
+                    int(manifest.documents.size() + contents->damaged.size()), 0};
+        for (const ManifestEntry& entry : manifest.documents)
             run.bytes += entry.original.size;
         runs.append(run);
     }
@@ -184,12 +218,17 @@ std::optional<QString> findRun(const QString& root, const QString& name, QString
 
 std::optional<QList<RestoreOutcome>> restoreRun(const QString& runFolder, QString* reason)
 {
-    const std::optional<Manifest> manifest = readManifest(runFolder, reason);
-    if (!manifest)
+    const std::optional<RunContents> contents = readRun(runFolder, reason);
+    if (!contents)
         return std::nullopt;
     QList<RestoreOutcome> outcomes;
-    for (const ManifestEntry& entry : manifest->documents)
+    for (const ManifestEntry& entry : contents->manifest.documents)
         outcomes.append(restoreOne(runFolder, entry));
+    // Which document such a record was of is not known; its copy lies in the run folder.
+    for (const QString& record : contents->damaged)
+        outcomes.append({RestoreOutcome::Failed, record,
+                         QCoreApplication::translate("quarrow", "this backup record is damaged; the run's copies are in %1")
+                             .arg(QDir(runFolder).filePath(QStringLiteral("files")))});
     return outcomes;
 }
 

@@ -20,7 +20,9 @@ struct RunInfo {
     qint64 bytes = 0;   // size of the kept originals
 };
 
-// Every run folder under root with a readable manifest, oldest first.
+// Every run folder under root, oldest first: one with a readable manifest, or, when that
+// is damaged, one named as a run with its records folder. documents counts every record,
+// readable or not.
 QList<RunInfo> listRuns(const QString& root);
 
 // The run folder a restore works on: name is the name of a run under root (as
@@ -32,18 +34,21 @@ struct RestoreOutcome {
         Restored,        // the original is back
         AlreadyOriginal, // the file already holds the original (restored before, or never changed)
         ChangedSince,    // the file is no longer what the run left: left alone
-        Failed,          // it was as the run left it, but putting the original back failed
+        Failed,          // it was as the run left it, but putting the original back failed; or its record is damaged
     };
     Kind kind;
-    QString path;
+    QString path;       // the document, or a damaged record
     QString detail;     // why, for ChangedSince and Failed; the copy's path for ChangedSince
 };
 
-// Puts back every document of the run that still holds exactly what the run left, each
-// written whole through a temporary file beside it (its permissions kept, its original
-// modification time restored). Documents changed since, moved, or turned into links are
-// listed and not touched. The run folder itself is only read, so a second restore finds
-// every document as AlreadyOriginal. nullopt with the reason when the manifest cannot be read.
+// Puts back every document of the run that still holds exactly what the run left (the
+// result of its last save, or the save it was making when it ended), each written whole
+// through a temporary file beside it (the owner, mode, ACLs and extended attributes the
+// document has kept, its original modification time restored). A record that cannot
+// be read is one Failed outcome (its path the record's); the other documents go on.
+// Documents changed since, moved, or turned into links are listed and not touched. The
+// run folder itself is only read, so a second restore finds every document as
+// AlreadyOriginal. nullopt with the reason when the folder is no run (see listRuns).
 std::optional<QList<RestoreOutcome>> restoreRun(const QString& runFolder, QString* reason);
 
 } // namespace quarrow::backup

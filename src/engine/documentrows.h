@@ -104,7 +104,8 @@ bool guarded(Step&& step, QString* reason = nullptr)
 
 // Saves a document in which a replacement happened. The guard comes first (it keeps the
 // original); when it refuses, the document is not saved and its replacements are
-// reported as failed, as when the save itself fails.
+// reported as failed, as when the save itself fails. During the save the guard hears of
+// the new content before it takes the document's place (office::SaveObserver).
 template <class Save>
 void saveChanged(const QString& path, SaveGuard* guard, DocumentRows& out, Save&& save)
 {
@@ -113,7 +114,11 @@ void saveChanged(const QString& path, SaveGuard* guard, DocumentRows& out, Save&
         out.saveFailed(reason);
         return;
     }
-    const bool saved = guarded(std::forward<Save>(save), &reason);
+    bool saved = false;
+    {
+        office::SaveWatch watch(guard);
+        saved = guarded(std::forward<Save>(save), &reason);
+    }
     if (guard)
         guard->afterSave(path);
     if (!saved)

@@ -40,10 +40,6 @@
             <translation>找不到 %1</translation>
         </message>
         <message>
-            <source>the copy in %1 does not match the original</source>
-            <translation>%1 中的副本与原文件不一致</translation>
-        </message>
-        <message>
             <source>no cell was changed</source>
             <translation>没有单元格被修改</translation>
         </message>
@@ -162,10 +158,6 @@
         <message>
             <source>the manifest is a link</source>
             <translation>备份清单是一个链接</translation>
-        </message>
-        <message>
-            <source>backup record %1 is damaged</source>
-            <translation>备份记录 %1 已损坏</translation>
         </message>
         <message>
             <source>it is now a link; the original is in %1</source>
@@ -498,6 +490,62 @@
         <message>
             <source>no space left on the disk</source>
             <translation>磁盘空间已满</translation>
+        </message>
+        <message>
+            <source>cannot create the folder %1</source>
+            <translation>无法创建文件夹 %1</translation>
+        </message>
+        <message>
+            <source>the backup could not record the save, so the document was left as it was: %1</source>
+            <translation>备份无法记录这次保存，文件保持原样：%1</translation>
+        </message>
+        <message>
+            <source>%1 does not hold what was written to it</source>
+            <translation>%1 的内容与写入的不一致</translation>
+        </message>
+        <message>
+            <source>this backup record is damaged; the run&apos;s copies are in %1</source>
+            <translation>此备份记录已损坏；本次运行的副本在 %1 中</translation>
+        </message>
+        <message>
+            <source>cannot read the file&apos;s owner and mode</source>
+            <translation>无法读取文件的所有者和权限</translation>
+        </message>
+        <message>
+            <source>cannot read the file&apos;s attributes</source>
+            <translation>无法读取文件的扩展属性</translation>
+        </message>
+        <message>
+            <source>cannot read the file&apos;s attribute %1</source>
+            <translation>无法读取文件的扩展属性 %1</translation>
+        </message>
+        <message>
+            <source>cannot read the new file&apos;s owner</source>
+            <translation>无法读取新文件的所有者</translation>
+        </message>
+        <message>
+            <source>cannot keep the document&apos;s owner</source>
+            <translation>无法保留文件的所有者</translation>
+        </message>
+        <message>
+            <source>cannot read the new file&apos;s attributes</source>
+            <translation>无法读取新文件的扩展属性</translation>
+        </message>
+        <message>
+            <source>cannot remove the attribute %1</source>
+            <translation>无法删除扩展属性 %1</translation>
+        </message>
+        <message>
+            <source>cannot keep the document&apos;s permissions</source>
+            <translation>无法保留文件的权限</translation>
+        </message>
+        <message>
+            <source>cannot keep the document&apos;s attribute %1</source>
+            <translation>无法保留文件的扩展属性 %1</translation>
+        </message>
+        <message>
+            <source>cannot sync the folder</source>
+            <translation>无法将文件夹写入磁盘</translation>
         </message>
     </context>
 </TS>

@@ -276,6 +276,33 @@ public:
                                OpenIntent intent = OpenIntent::Edit) = 0;
 };
 
+// ---------------------------------------------------------------- saves
+
+// Hears of a save's new content once it is whole in a file beside the document, before
+// that file takes the document's place. It hears of the saves its thread makes while a
+// SaveWatch with it lives; a backend that writes no such file tells nothing.
+class SaveObserver {
+public:
+    virtual ~SaveObserver() = default;
+    // False, with the reason, stops the save: the document stays as it was and the
+    // save fails with that reason.
+    virtual bool beforeCommit(const QString& documentPath, const QString& stagedPath, QString* reason) = 0;
+};
+
+class SaveWatch {
+public:
+    explicit SaveWatch(SaveObserver* observer) : m_previous(s_current) { s_current = observer; }
+    ~SaveWatch() { s_current = m_previous; }
+    SaveWatch(const SaveWatch&) = delete;
+    SaveWatch& operator=(const SaveWatch&) = delete;
+    // The observer of this thread's saves now, or null.
+    static SaveObserver* current() { return s_current; }
+
+private:
+    SaveObserver* m_previous;
+    static inline thread_local SaveObserver* s_current = nullptr;
+};
+
 // ---------------------------------------------------------------- the office
 
 // One office installation as the procedures see it. Starting an application is cheap

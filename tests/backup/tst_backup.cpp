@@ -3,6 +3,7 @@
 
 #include "backup/backuprun.h"
 #include "backup/restore.h"
+#include "filemetacheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/xattr.h>
+#include <unistd.h>
+
 using namespace quarrow::backup;
+using namespace quarrow::filemetatest;
 
 namespace {
 
@@ -232,20 +237,141 @@ private Q_SLOTS:
         QCOMPARE(contents(doc), QByteArray("changed"));
     }
 
-    // Each document has a record of its own; one that was tampered with makes the run unreadable.
-    void damagedRecordRefusesTheRun()
+    // Each document has a record of its own: one that is damaged costs only its own
+    // document, never the others of the run; a damaged manifest costs none.
+    void damagedRecordHidesNoOtherDocument_data()
     {
-        OneChangedDocument t;
-        const QString& doc = t.doc;
-        const BackupRun& run = t.run;
-        const QString record = run.folder() + "/records/1.json";
-        QVERIFY(contents(record).contains("\"result\""));
-        write(record, QByteArray(contents(record)).replace(QFileInfo(doc).canonicalFilePath().toUtf8(), "relative/a.doc"));
+        QTest::addColumn<QString>("spoiled");
+        QTest::newRow("record tampered with") << "records/1.json";
+        QTest::newRow("record cut short") << "records/1.json";
+        QTest::newRow("manifest damaged") << "manifest.json";
+    }
+    void damagedRecordHidesNoOtherDocument()
+    {
+        QFETCH(QString, spoiled);
+        QTemporaryDir dir;
+        const QString first = dir.filePath("a.doc"), second = dir.filePath("b.doc");
+        write(first, "original a");
+        write(second, "original b");
+        BackupRun run(dir.filePath("backup"), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+        changeInRun(run, first, "changed a");
+        changeInRun(run, second, "changed b");
+        const QString file = run.folder() + "/" + spoiled;
+        QByteArray bytes = contents(file);
+        if (QString(QTest::currentDataTag()) == "record tampered with")
+            bytes.replace(QFileInfo(first).canonicalFilePath().toUtf8(), "relative/a.doc");
+        else
+            bytes.chop(bytes.size() / 2);
+        write(file, bytes);
+
+        const QList<RunInfo> runs = listRuns(dir.filePath("backup"));
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].documents, 2);
+        QCOMPARE(runs[0].started, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)).toUTC());
         QString reason;
-        QVERIFY(!restoreRun(run.folder(), &reason));
-        QVERIFY2(reason.contains("damaged"), qPrintable(reason));
-        QVERIFY(listRuns(t.dir.filePath("backup")).isEmpty());
-        QCOMPARE(contents(doc), QByteArray("changed"));
+        const auto outcomes = restoreRun(run.folder(), &reason);
+        QVERIFY2(outcomes, qPrintable(reason));
+        QCOMPARE(contents(second), QByteArray("original b"));
+        if (spoiled == "manifest.json") {
+            QCOMPARE(kinds(*outcomes), QList({RestoreOutcome::Restored, RestoreOutcome::Restored}));
+            QCOMPARE(contents(first), QByteArray("original a"));
+        } else {
+            QCOMPARE(kinds(*outcomes), QList({RestoreOutcome::Restored, RestoreOutcome::Failed}));
+            QCOMPARE((*outcomes)[1].path, file);
+            QVERIFY2((*outcomes)[1].detail.contains("damaged"), qPrintable((*outcomes)[1].detail));
+            QCOMPARE(contents(first), QByteArray("changed a")); // which file it was is not known
+        }
+    }
+
+    // A record that cannot be written stops its own document before its first save (and
+    // before a staged save takes its place); the run goes on with the next one.
+    void recordThatCannotBeWrittenStopsOnlyItsDocument()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath("a.doc"), second = dir.filePath("b.doc"), third = dir.filePath("c.doc");
+        for (const QString& p : {first, second, third})
+            write(p, "original " + QFileInfo(p).fileName().toUtf8());
+        BackupRun run(dir.filePath("backup"));
+        changeInRun(run, first, "changed a");
+        QVERIFY(QDir().mkpath(run.folder() + "/records/2.json")); // a folder where the record goes
+        QString reason;
+        QVERIFY(!run.keepOriginal(second, &reason));
+        QVERIFY2(reason.contains("no backup could be made"), qPrintable(reason));
+        changeInRun(run, third, "changed c");
+        QCOMPARE(run.documentCount(), 2);
+
+        // The pending state of a save: refused when its record cannot be written.
+        write(dir.filePath("staged"), "new c");
+        QVERIFY(QFile::remove(run.folder() + "/records/3.json"));
+        QVERIFY(QDir().mkpath(run.folder() + "/records/3.json"));
+        QVERIFY(!run.recordPending(third, dir.filePath("staged"), &reason));
+        QVERIFY2(reason.contains("left as it was"), qPrintable(reason));
+        QVERIFY(QDir().rmdir(run.folder() + "/records/3.json"));
+
+        const auto outcomes = restoreRun(run.folder(), &reason);
+        QVERIFY2(outcomes, qPrintable(reason));
+        QCOMPARE(kinds(*outcomes), QList({RestoreOutcome::Restored}));
+        QCOMPARE(contents(first), QByteArray("original a.doc"));
+        QCOMPARE(contents(third), QByteArray("changed c")); // its record is gone: left alone, not guessed
+    }
+
+    // A save that took the document's place after its pending state was recorded, in a
+    // run that ended before the result: what the run left, put back like a result.
+    void pendingSaveIsWhatTheRunLeft()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("a.docx"), edited = dir.filePath("b.docx");
+        write(doc, "original");
+        write(edited, "original b");
+        BackupRun run(dir.filePath("backup"));
+        QString reason;
+        for (const QString& p : {doc, edited}) {
+            QVERIFY2(run.keepOriginal(p, &reason), qPrintable(reason));
+            const QString staged = dir.filePath(".staged");
+            write(staged, "new " + p.toUtf8());
+            QVERIFY2(run.recordPending(p, staged, &reason), qPrintable(reason));
+            QVERIFY(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(p).constData()) == 0);
+        }
+        write(edited, "the user's edit");
+        const auto outcomes = restoreRun(run.folder(), &reason);
+        QVERIFY2(outcomes, qPrintable(reason));
+        QCOMPARE(kinds(*outcomes), QList({RestoreOutcome::Restored, RestoreOutcome::ChangedSince}));
+        QCOMPARE(contents(doc), QByteArray("original"));
+        QCOMPARE(contents(edited), QByteArray("the user's edit"));
+    }
+
+    // Restore writes a new file: it carries the document's owner, mode, ACL and
+    // attributes, as the file it replaces had them.
+    void restoreKeepsOwnerModeAclAndAttributes()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a file another owner needs root");
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("a.xlsx");
+        write(doc, "original");
+        const QByteArray raw = QFile::encodeName(doc);
+        QVERIFY(::chown(raw.constData(), 12345, 23456) == 0);
+        QVERIFY(::chmod(raw.constData(), 0640) == 0);
+        if (::setxattr(raw.constData(), "user.origin", "mail", 4, 0) != 0)
+            QSKIP("no extended attributes on this file system");
+        const QByteArray acl = accessAcl(4321);
+        QVERIFY(::setxattr(raw.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) == 0);
+        const Meta before = metaOf(doc);
+
+        BackupRun run(dir.filePath("backup"));
+        changeInRun(run, doc, "changed"); // in place: the owner and the rest stay
+        QCOMPARE(metaOf(doc), before);
+        QString reason;
+        const auto outcomes = restoreRun(run.folder(), &reason);
+        QVERIFY2(outcomes, qPrintable(reason));
+        QCOMPARE(kinds(*outcomes), QList({RestoreOutcome::Restored}));
+        QCOMPARE(contents(doc), QByteArray("original"));
+        const Meta after = metaOf(doc);
+        QVERIFY(after.inode != before.inode); // a new file, with all of the old one's
+        QCOMPARE(after.owner, before.owner);
+        QCOMPARE(after.group, before.group);
+        QCOMPARE(after.mode, before.mode);
+        QCOMPARE(after.attributes, before.attributes);
     }
 
     void damagedCopyIsNotRestored()

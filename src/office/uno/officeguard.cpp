@@ -19,7 +19,8 @@
 //    progress when the guard stops the office loses its temporary file, so that nothing
 //    of ours stays beside a user's document whatever happens to Quarrow; "pipe PATH"
 //    names a socket of the office, removed when it ends, as is the one it accepted
-//    Quarrow's connection on.
+//    Quarrow's connection on; "staged PATH" and "unstaged PATH" the file a save of
+//    Quarrow's stages beside a document, removed when Quarrow ends before it could.
 // Messages are lines.
 // No Qt and nothing else that could fail here: only system calls and the standard library.
 
@@ -68,6 +69,7 @@ int stopOffice(pid_t pid)
 
 std::string g_profileUrl;
 std::vector<std::string> g_locked;
+std::vector<std::string> g_staged;
 std::string g_pipeName;
 std::vector<std::string> g_pipes;
 
@@ -81,6 +83,13 @@ void removeLocks(pid_t office)
     g_locked.clear();
     quarrow::office::uno::leftovers::removeOfficePipes(g_pipes, g_pipeName);
     g_pipes.clear();
+}
+
+void removeStaged()
+{
+    for (const std::string& path : g_staged)
+        quarrow::office::uno::leftovers::removeStaged(path);
+    g_staged.clear();
 }
 
 void handleMessage(const std::string& m, bool* keep, bool* hold)
@@ -98,6 +107,12 @@ void handleMessage(const std::string& m, bool* keep, bool* hold)
     } else if (m.rfind("lock ", 0) == 0) {
         if (!*keep)
             g_locked.push_back(m.substr(5));
+    } else if (m.rfind("staged ", 0) == 0) {
+        g_staged.push_back(m.substr(7));
+    } else if (m.rfind("unstaged ", 0) == 0) {
+        const auto it = std::find(g_staged.begin(), g_staged.end(), m.substr(9));
+        if (it != g_staged.end())
+            g_staged.erase(it);
     } else if (m.rfind("unlock ", 0) == 0) {
         const auto it = std::find(g_locked.begin(), g_locked.end(), m.substr(7));
         if (it != g_locked.end())
@@ -199,6 +214,8 @@ int main(int argc, char** argv)
         const pid_t r = ::waitpid(office, &st, WNOHANG);
         if (r == office) {
             removeLocks(office);
+            if (!controlOpen)
+                removeStaged();
             if (!controlOpen && !hold)
                 removeTree(profile);
             return statusCode(st);
@@ -206,6 +223,8 @@ int main(int argc, char** argv)
         if (r < 0 && errno != EINTR)
             return 127;
         if (!controlOpen) {
+            // Quarrow is gone: a save it was staging will never take its place.
+            removeStaged();
             if (!keep) {
                 const int code = stopOffice(office);
                 removeLocks(office);

@@ -73,6 +73,22 @@ inline bool removeOwnLock(const std::string& path, const std::string& profileUrl
     return ::unlink(lock.c_str()) == 0;
 }
 
+// The hidden file a save of ours stages its new content in, beside the document, until
+// it takes the document's place ("...-XXXXXX" and the document's extension follow).
+inline constexpr const char kStagedPrefix[] = ".quarrow-staged-";
+
+// Removes such a file of ours left by a program that ended before it could, and the
+// lock file the office takes on it while it stores there.
+inline void removeStaged(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.rfind(kStagedPrefix, 0) != 0)
+        return;
+    ::unlink(path.c_str());
+    ::unlink(lockFileOf(path).c_str());
+}
+
 inline bool isSaveTempName(const char* name)
 {
     const size_t n = std::strlen(name);

@@ -1,5 +1,8 @@
 #include "office/uno/unodocument.h"
 
+#include "office/uno/officeleftovers.h"
+
+#include "filemeta/filemeta.h"
 #include "paths/filepath.h"
 #include "platform/printers.h"
 
@@ -15,6 +18,7 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/io/XInputStream.hpp>
 #include <com/sun/star/presentation/XHandoutMasterSupplier.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/presentation/XPresentationPage.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
 
@@ -24,10 +28,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace quarrow::office::uno {
 
@@ -252,15 +259,147 @@ void UnoDocumentBase::dropLinkedBackgrounds()
     });
 }
 
+namespace {
+
+// Why a write beside the document failed, from the system's own error.
+OfficeReason reasonOfError(int error, const QString& target)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return OfficeReason::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS: return OfficeReason::NoWritePermission;
+    default: {
+        const OfficeReason why = writeFailureReason(target);
+        return why == OfficeReason::OfficeFailed ? OfficeReason::Other : why;
+    }
+    }
+}
+
+OfficeError writeError(int error, const QString& target)
+{
+    const OfficeReason why = reasonOfError(error, target);
+    const QString text = QString::fromLocal8Bit(std::strerror(error));
+    return why == OfficeReason::Other ? OfficeError(text) : OfficeError(why, text);
+}
+
+// The new content of a save, in a hidden file of its own beside the document until it
+// takes the document's place; removed whatever happens before that. The office's guard
+// knows of it too, and removes it when this program ends before it could.
+class StagedFile {
+public:
+    StagedFile(UnoSession& session, const QByteArray& target) : m_session(session)
+    {
+        // The document's own extension, for whatever reads the name while it is there.
+        const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+        const qsizetype dot = name.lastIndexOf('.');
+        QByteArray suffix = dot > 0 ? name.mid(dot) : QByteArray();
+        if (suffix.size() > 8)
+            suffix.clear();
+        m_path = filemeta::folderOf(target) + "/" + leftovers::kStagedPrefix + "XXXXXX" + suffix;
+        const int fd = ::mkostemps(m_path.data(), int(suffix.size()), O_CLOEXEC);
+        if (fd < 0)
+            throw writeError(errno, paths::decodePath(target));
+        ::close(fd);
+        m_session.registerStaged(paths::decodePath(m_path));
+    }
+    ~StagedFile()
+    {
+        if (m_committed) {
+            // Its name is the document's now; only a lock the office left on it goes.
+            ::unlink(leftovers::lockFileOf(m_path.toStdString()).c_str());
+        } else {
+            leftovers::removeStaged(m_path.toStdString());
+        }
+        m_session.unregisterStaged(paths::decodePath(m_path));
+    }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    const QByteArray& path() const { return m_path; }
+    void committed() { m_committed = true; }
+
+private:
+    UnoSession& m_session;
+    QByteArray m_path;
+    bool m_committed = false;
+};
+
+// Closes a descriptor on every way out.
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+// The office never writes over the document: it stores a whole new file beside it (in
+// the format it was loaded from), which gets the document's owner, mode, ACLs and
+// extended attributes, reaches the disk, is told to the thread's save observer (the
+// backup records it as what the run leaves) and only then takes the document's name.
+// A store that fails or is stopped anywhere leaves the document as it was and no file
+// of ours beside it.
 void UnoDocumentBase::storeInPlace()
 {
     ensureWritable();
+    // Beside the file itself: a link to the document stays a link.
+    const QString target = paths::canonicalPath(m_path);
+    if (target.isEmpty())
+        throw OfficeError(OfficeReason::NoSuchFile);
+    const QByteArray rawTarget = paths::encodePath(target);
+    QString why;
+    std::optional<filemeta::Metadata> metadata;
+    {
+        const Descriptor original{::open(rawTarget.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+        if (original.fd < 0)
+            throw writeError(errno, target);
+        metadata = filemeta::read(original.fd, &why);
+        if (!metadata)
+            throw OfficeError(why);
+    }
+
+    OUString filter;
+    for (const auto& arg : Reference<css::frame::XModel>(m_doc, UNO_QUERY_THROW)->getArgs())
+        if (arg.Name == "FilterName")
+            arg.Value >>= filter;
+    if (filter.isEmpty())
+        throw OfficeError(QStringLiteral("the document's format is not known"));
+
+    StagedFile staged(*m_session, rawTarget);
+    const QString stagedPath = paths::decodePath(staged.path());
     Reference<css::frame::XStorable> storable(m_doc, UNO_QUERY_THROW);
     try {
-        storable->store();
+        storable->storeToURL(fileUrl(stagedPath), props({prop("FilterName", Any(filter)), prop("Overwrite", Any(true))}));
     } catch (const css::uno::Exception& e) {
-        throw OfficeError(writeFailureReason(m_path), toQString(e.Message));
+        throw OfficeError(writeFailureReason(target), toQString(e.Message));
     }
+
+    {
+        const Descriptor written{::open(staged.path().constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC)};
+        struct stat st {};
+        if (written.fd < 0 || ::fstat(written.fd, &st) != 0)
+            throw writeError(errno, target);
+        if (!S_ISREG(st.st_mode) || st.st_size == 0)
+            throw OfficeError(writeFailureReason(target), QStringLiteral("the office wrote nothing"));
+        if (!filemeta::apply(written.fd, *metadata, &why))
+            throw OfficeError(why);
+        if (::fsync(written.fd) != 0)
+            throw writeError(errno, target);
+    }
+    if (SaveObserver* observer = SaveWatch::current(); observer && !observer->beforeCommit(m_path, stagedPath, &why))
+        throw OfficeError(why);
+    if (::rename(staged.path().constData(), rawTarget.constData()) != 0)
+        throw writeError(errno, target);
+    staged.committed();
+    // The document is saved; a folder that cannot be synced changes nothing of that.
+    filemeta::syncFolder(filemeta::folderOf(rawTarget), &why);
+    // As a store in place leaves it: the document holds what its file holds.
+    Reference<css::util::XModifiable>(m_doc, UNO_QUERY_THROW)->setModified(false);
 }
 
 void UnoDocumentBase::storeAsPdf(const QString& pdfPath, const char* filter)

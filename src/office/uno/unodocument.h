@@ -58,7 +58,8 @@ protected:
             return fn();
         });
     }
-    // store() in the loaded format; a read-only document fails instead.
+    // Stores the document over its file in the loaded format, through a new file beside
+    // it (see the definition); a read-only document fails instead.
     void storeInPlace();
     void storeAsPdf(const QString& pdfPath, const char* filter);
     void printWith(const Sequence<css::beans::PropertyValue>& options);

@@ -1069,6 +1069,16 @@ void UnoSession::unregisterOpen(const QString& path)
     }
 }
 
+void UnoSession::registerStaged(const QString& path)
+{
+    sendControl(("staged " + paths::encodePath(path) + '\n').constData());
+}
+
+void UnoSession::unregisterStaged(const QString& path)
+{
+    sendControl(("unstaged " + paths::encodePath(path) + '\n').constData());
+}
+
 Sequence<css::beans::PropertyValue> UnoSession::loadArguments(const OUString& filter,
                                                              const Reference<css::task::XInteractionHandler>& handler) const
 {

@@ -84,6 +84,10 @@ public:
     // too: it removes them when this program is killed.
     void registerOpen(const QString& path);
     void unregisterOpen(const QString& path);
+    // A save's staged file beside a document (unodocument.cpp): the guard removes it
+    // when this program ends before the save could finish or tidy up.
+    void registerStaged(const QString& path);
+    void unregisterStaged(const QString& path);
 
     // A document was shown to the user: the process outlives this session and this
     // program, however it ends.
