@@ -103,14 +103,17 @@ bool replaceInPresentation(office::Presentation& presentation, const std::vector
                 int replaced = 0;
                 int left = 0;
                 QString writeFailure;
-                const bool written = guarded(
+                bool written = guarded(
                     [&] {
                         replaced = shape.replace(keyword, replacement);
                         left = shape.leftByLastReplace();
                     },
                     &writeFailure);
-                if (written && replaced == 0 && left == 0)
-                    return true;
+                if (written && replaced == 0 && left == 0) {
+                    // The text holds the keyword, yet the replace met none: no silent skip.
+                    written = false;
+                    writeFailure = QCoreApplication::translate("quarrow", "the text of a shape could not be changed");
+                }
                 if (rowIndex < 0)
                     rowIndex = out.add(detail::pairText(keyword, replacement), kStatusReplaced);
                 if (written && replaced > 0)

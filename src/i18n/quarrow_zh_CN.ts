@@ -56,6 +56,10 @@
             <translation><numerusform>%n 处位于字段（页码、日期等）中，无法修改，保持原样；其余已替换</numerusform></translation>
         </message>
         <message>
+            <source>the text of a shape could not be changed</source>
+            <translation>无法修改形状中的文字</translation>
+        </message>
+        <message>
             <source>password-protected</source>
             <translation>文件有密码保护</translation>
         </message>

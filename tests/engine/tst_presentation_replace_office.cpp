@@ -289,6 +289,73 @@ private Q_SLOTS:
                               QStringLiteral("L0 Gemacht am |[12/18/2026->DateTime]|* vom*| team")}));
         QCOMPARE(pptxFieldTypes(path, 1), (QStringList{QStringLiteral("slidenum"), QStringLiteral("datetime1")}));
     }
+
+    // Where a find reports a keyword, a replace changes it (a find afterwards no longer
+    // sees it); where a find does not look (groups, tables, notes), a replace changes
+    // nothing and leaves the file as it was.
+    void findAndReplaceLookInTheSamePlaces_data()
+    {
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<QStringList>("searched");
+        QTest::addColumn<QStringList>("notSearched");
+        const QStringList lo{QStringLiteral("Title alpha"), QStringLiteral("Subtitle beta"), QStringLiteral("box gamma"),
+                             QStringLiteral("rectangle delta")};
+        const QStringList loHidden{QStringLiteral("grouped epsilon"), QStringLiteral("table zeta"), QStringLiteral("notes eta")};
+        QTest::newRow("ppt") << QStringLiteral("ppt") << lo << loHidden;
+        QTest::newRow("pptx") << QStringLiteral("pptx") << lo << loHidden;
+        QTest::newRow("powerpoint") << QStringLiteral("powerpoint")
+                                    << QStringList{QStringLiteral("Title alpha"), QStringLiteral("body beta"),
+                                                   QStringLiteral("box gamma")}
+                                    << QStringList{QStringLiteral("grouped epsilon")};
+    }
+
+    void findAndReplaceLookInTheSamePlaces()
+    {
+        QFETCH(QString, make);
+        QFETCH(QStringList, searched);
+        QFETCH(QStringList, notSearched);
+        QString path;
+        if (make == QLatin1String("powerpoint")) {
+            path = m_dir.filePath(QStringLiteral("places.pptx"));
+            PptxSlide slide;
+            slide.shapes = {{QStringLiteral("title"), {pptxParagraph({QStringLiteral("Title alpha")})}},
+                            {QStringLiteral("body"), {pptxParagraph({QStringLiteral("body beta")})}},
+                            {{}, {pptxParagraph({QStringLiteral("box gamma")})}}};
+            slide.grouped = {{{}, {pptxParagraph({QStringLiteral("grouped epsilon")})}},
+                             {{}, {pptxParagraph({QStringLiteral("other member")})}}};
+            QVERIFY(writePptxPackage(path, {slide}));
+        } else {
+            path = m_dir.filePath(QStringLiteral("places.") + make);
+            SlideSpec slide;
+            slide.title = QStringLiteral("Title alpha");
+            slide.subtitle = QStringLiteral("Subtitle beta");
+            slide.textBox = QStringLiteral("box gamma");
+            slide.rectangle = QStringLiteral("rectangle delta");
+            slide.groupText = QStringLiteral("grouped epsilon");
+            slide.tableText = QStringLiteral("table zeta");
+            slide.notes = QStringLiteral("notes eta");
+            m_builder->writePresentation(path, {slide});
+        }
+        auto find = [&](const QString& keyword) {
+            RowList rows;
+            engine::runJob(*m_office, {path}, RunMode::Find, findSheet({keyword}), rows);
+            return rows.lines();
+        };
+        for (const QString& keyword : notSearched) {
+            const QByteArray before = fileBytes(path);
+            QCOMPARE(find(keyword), QStringList());
+            QCOMPARE(replace(path, {{keyword, QStringLiteral("changed")}}), QStringList());
+            QCOMPARE(fileBytes(path), before);
+        }
+        for (const QString& keyword : searched) {
+            QCOMPARE(find(keyword), QStringList{path + QLatin1Char('|') + keyword + t("|找到|")});
+            const QString replacement = keyword.toUpper() + QStringLiteral(" 新");
+            QCOMPARE(replace(path, {{keyword, replacement}}),
+                     QStringList{path + QLatin1Char('|') + keyword + QStringLiteral("->") + replacement + t("|替换成功|")});
+            QCOMPARE(find(keyword), QStringList());
+            QCOMPARE(find(replacement), QStringList{path + QLatin1Char('|') + replacement + t("|找到|")});
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(PresentationReplaceTest)
