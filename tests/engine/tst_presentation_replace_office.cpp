@@ -59,7 +59,8 @@ std::vector<PptxSlide> powerPointDeck()
     title.shapes = {{QStringLiteral("ctrTitle"), {pptxParagraph({QStringLiteral("Title of the first slide")})}},
                     {QStringLiteral("subTitle"),
                      {pptxParagraph({QStringLiteral("the subtitle, "), QStringLiteral("in two runs")}),
-                      pptxParagraph({QStringLiteral("and the last line"), QStringLiteral("\v"), QStringLiteral("of the subtitle")})}}};
+                      pptxParagraph({QStringLiteral("and the last line"), QStringLiteral("\v"), QStringLiteral("of the subtitle")}),
+                      PptxParagraph{}}}};
     PptxSlide content;
     PptxParagraph mixed = pptxParagraph({QStringLiteral("Bold "), QStringLiteral("the heart"), QStringLiteral(" of the matter")});
     mixed.runs[1].bold = true;
@@ -67,7 +68,7 @@ std::vector<PptxSlide> powerPointDeck()
         {QStringLiteral("title"), {pptxParagraph({QStringLiteral("Agenda for the day")})}},
         {QStringLiteral("body"),
          {pptxParagraph({QStringLiteral("the first point, the best")}), pptxParagraph({QStringLiteral("a detail of the point")}, 1),
-          mixed, pptxParagraph({QStringLiteral("another detail")}, 1),
+          mixed, PptxParagraph{}, pptxParagraph({QStringLiteral("another detail")}, 1),
           pptxParagraph({QStringLiteral("the closing point of the body")})},
          true},
         {{}, {pptxParagraph({QStringLiteral("a text box with the word")})}},
@@ -148,38 +149,47 @@ private Q_SLOTS:
     void placeholderTextKeptWhole_data()
     {
         QTest::addColumn<QString>("make");
-        QTest::addColumn<QString>("what");
-        QTest::addColumn<QString>("with");
+        QTest::addColumn<QStringList>("pairs"); // keyword, replacement, keyword, ...
         const QStringList makes{QStringLiteral("powerpoint"), QStringLiteral("pptx"), QStringLiteral("ppt")};
         for (const QString& make : makes) {
             const QByteArray m = make.toUtf8();
-            QTest::newRow(m + " longer") << make << QStringLiteral("the") << QStringLiteral("THE_LONGER");
-            QTest::newRow(m + " shorter") << make << QStringLiteral("the") << QStringLiteral("T");
-            QTest::newRow(m + " removed") << make << QStringLiteral("the ") << QString();
-            QTest::newRow(m + " at the ends") << make << QStringLiteral("point") << QStringLiteral("要点之一");
+            QTest::newRow(m + " longer") << make << QStringList{QStringLiteral("the"), QStringLiteral("THE_LONGER")};
+            QTest::newRow(m + " shorter") << make << QStringList{QStringLiteral("the"), QStringLiteral("T")};
+            QTest::newRow(m + " removed") << make << QStringList{QStringLiteral("the "), QString()};
+            QTest::newRow(m + " at the ends") << make << QStringList{QStringLiteral("point"), QStringLiteral("要点之一")};
+            // the second row works on the text the first one left
+            QTest::newRow(m + " two rows") << make
+                                           << QStringList{QStringLiteral("the"), QStringLiteral("THE_LONGER"),
+                                                          QStringLiteral("point"), QStringLiteral("p")};
         }
     }
 
     void placeholderTextKeptWhole()
     {
         QFETCH(QString, make);
-        QFETCH(QString, what);
-        QFETCH(QString, with);
+        QFETCH(QStringList, pairs);
         const QString path = makeDeck(make, QStringLiteral("deck"));
         QVERIFY(!path.isEmpty());
-        std::vector<std::vector<std::vector<RichParagraph>>> before;
+        std::vector<std::vector<std::vector<RichParagraph>>> expected;
         for (int slide = 1; slide <= 2; ++slide)
-            before.push_back(m_builder->readRichTexts(path, slide));
-        QVERIFY(describe(before[1]).join(QString()).contains(what));
+            expected.push_back(m_builder->readRichTexts(path, slide));
+        QList<std::pair<CellValue, CellValue>> sheet;
+        QStringList rows;
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
+            QVERIFY(describe(expected[1]).join(QString()).contains(pairs[i]));
+            sheet.append({pairs[i], pairs[i + 1]});
+            rows << path + QLatin1Char('|') + pairs[i] + QStringLiteral("->") + pairs[i + 1] + t("|替换成功|");
+            for (auto& slide : expected)
+                slide = replacedIn(slide, pairs[i], pairs[i + 1]);
+        }
 
-        QCOMPARE(replace(path, {{what, with}}),
-                 QStringList{path + QStringLiteral("|") + what + QStringLiteral("->") + with + t("|替换成功|")});
+        QCOMPARE(replace(path, sheet), rows);
 
         for (int slide = 1; slide <= 2; ++slide)
-            QCOMPARE(describe(m_builder->readRichTexts(path, slide)), describe(replacedIn(before[slide - 1], what, with)));
+            QCOMPARE(describe(m_builder->readRichTexts(path, slide)), describe(expected[slide - 1]));
         if (make == QLatin1String("powerpoint")) {
             // as PowerPoint will read it: the paragraphs stored in the package
-            QList<QStringList> expected;
+            QList<QStringList> stored;
             for (const PptxSlide& slide : powerPointDeck()) {
                 for (const PptxShape& shape : slide.shapes) {
                     QStringList paragraphs;
@@ -187,12 +197,14 @@ private Q_SLOTS:
                         QString text;
                         for (const PptxRun& r : p.runs)
                             text += r.text;
-                        paragraphs << text.replace(what, with);
+                        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+                            text.replace(pairs[i], pairs[i + 1]);
+                        paragraphs << text;
                     }
-                    expected << paragraphs;
+                    stored << paragraphs;
                 }
             }
-            QCOMPARE(pptxShapeParagraphs(path, 1) + pptxShapeParagraphs(path, 2), expected);
+            QCOMPARE(pptxShapeParagraphs(path, 1) + pptxShapeParagraphs(path, 2), stored);
         }
     }
 
