@@ -69,13 +69,12 @@ void findInPresentation(office::Presentation& presentation, const std::vector<Ke
 
 QString leftInFieldsReason(int count, bool othersReplaced)
 {
-    return othersReplaced
-        ? QCoreApplication::translate("quarrow", "%n occurrence(s) inside a field (slide number, date...) cannot be "
-                                                 "changed and were left as they were; the others were replaced",
-                                      nullptr, count)
-        : QCoreApplication::translate("quarrow", "%n occurrence(s) inside a field (slide number, date...) cannot be "
-                                                 "changed and were left as they were",
-                                      nullptr, count);
+    return (othersReplaced
+                ? QCoreApplication::translate("quarrow", "%1 occurrence(s) inside a field (slide number, date...) cannot "
+                                                         "be changed and were left as they were; the others were replaced")
+                : QCoreApplication::translate("quarrow", "%1 occurrence(s) inside a field (slide number, date...) cannot "
+                                                         "be changed and were left as they were"))
+        .arg(count);
 }
 
 // Every shape holding the keyword is changed; the row stands at the first of them.

@@ -47,13 +47,13 @@
             <source>no cell was changed</source>
             <translation>没有单元格被修改</translation>
         </message>
-        <message numerus="yes">
-            <source>%n occurrence(s) inside a field (slide number, date...) cannot be changed and were left as they were</source>
-            <translation><numerusform>%n 处位于字段（页码、日期等）中，无法修改，保持原样</numerusform></translation>
+        <message>
+            <source>%1 occurrence(s) inside a field (slide number, date...) cannot be changed and were left as they were</source>
+            <translation>%1 处位于字段（页码、日期等）中，无法修改，保持原样</translation>
         </message>
-        <message numerus="yes">
-            <source>%n occurrence(s) inside a field (slide number, date...) cannot be changed and were left as they were; the others were replaced</source>
-            <translation><numerusform>%n 处位于字段（页码、日期等）中，无法修改，保持原样；其余已替换</numerusform></translation>
+        <message>
+            <source>%1 occurrence(s) inside a field (slide number, date...) cannot be changed and were left as they were; the others were replaced</source>
+            <translation>%1 处位于字段（页码、日期等）中，无法修改，保持原样；其余已替换</translation>
         </message>
         <message>
             <source>the text of a shape could not be changed</source>
