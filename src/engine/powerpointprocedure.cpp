@@ -1,6 +1,8 @@
 #include "engine/documentrows.h"
 #include "engine/procedures.h"
 
+#include <QCoreApplication>
+
 #include <functional>
 
 namespace quarrow::engine {
@@ -65,6 +67,16 @@ void findInPresentation(office::Presentation& presentation, const std::vector<Ke
     }
 }
 
+QString leftInFieldsReason(int count, bool othersReplaced)
+{
+    return (othersReplaced
+                ? QCoreApplication::translate("quarrow", "%1 occurrence(s) inside a field (slide number, date...) cannot "
+                                                         "be changed and were left as they were; the others were replaced")
+                : QCoreApplication::translate("quarrow", "%1 occurrence(s) inside a field (slide number, date...) cannot "
+                                                         "be changed and were left as they were"))
+        .arg(count);
+}
+
 // Every shape holding the keyword is changed; the row stands at the first of them.
 // Returns whether any shape was changed.
 bool replaceInPresentation(office::Presentation& presentation, const std::vector<KeywordRow>& rows,
@@ -75,6 +87,8 @@ bool replaceInPresentation(office::Presentation& presentation, const std::vector
         const QString keyword = cellText(row.keyword);
         const QString replacement = cellText(row.replacement);
         qsizetype rowIndex = -1;
+        int leftInFields = 0;
+        bool anyReplaced = false;
         QString reason;
         const bool searched = forEachShapeText(
             presentation,
@@ -82,22 +96,35 @@ bool replaceInPresentation(office::Presentation& presentation, const std::vector
                 if (!text.contains(keyword, Qt::CaseSensitive))
                     return true;
                 // Left to right, continuing after each replaced occurrence: "aaa" with aa -> b is
-                // "ba". Only the matched characters change; an occurrence that takes in part of
-                // a field (slide number, date...) is left as it is, and alone it is no hit.
+                // "ba". Only the matched characters change. An occurrence that takes in part of
+                // a field (slide number, date...) is left as it is; the find reports it, so
+                // the row says so.
                 int replaced = 0;
+                int left = 0;
                 QString writeFailure;
-                const bool written = guarded([&] { replaced = shape.replace(keyword, replacement); }, &writeFailure);
-                if (written && replaced == 0)
-                    return true;
+                bool written = guarded(
+                    [&] {
+                        replaced = shape.replace(keyword, replacement);
+                        left = shape.leftByLastReplace();
+                    },
+                    &writeFailure);
+                if (written && replaced == 0 && left == 0) {
+                    // The text holds the keyword, yet the replace met none: no silent skip.
+                    written = false;
+                    writeFailure = QCoreApplication::translate("quarrow", "the text of a shape could not be changed");
+                }
                 if (rowIndex < 0)
                     rowIndex = out.add(detail::pairText(keyword, replacement), kStatusReplaced);
-                if (written)
-                    changed = true;
-                else
+                if (written && replaced > 0)
+                    changed = anyReplaced = true;
+                if (!written)
                     out.markReplaceFailed(rowIndex, writeFailure);
+                leftInFields += left;
                 return true;
             },
             &reason);
+        if (leftInFields > 0)
+            out.markReplaceFailed(rowIndex, leftInFieldsReason(leftInFields, anyReplaced));
         if (!searched) {
             out.findFailed(detail::pairText(keyword, replacement), reason);
             return changed;

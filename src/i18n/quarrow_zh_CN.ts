@@ -52,6 +52,18 @@
             <translation>单元格的超链接会丢失</translation>
         </message>
         <message>
+            <source>%1 occurrence(s) inside a field (slide number, date...) cannot be changed and were left as they were</source>
+            <translation>%1 处位于字段（页码、日期等）中，无法修改，保持原样</translation>
+        </message>
+        <message>
+            <source>%1 occurrence(s) inside a field (slide number, date...) cannot be changed and were left as they were; the others were replaced</source>
+            <translation>%1 处位于字段（页码、日期等）中，无法修改，保持原样；其余已替换</translation>
+        </message>
+        <message>
+            <source>the text of a shape could not be changed</source>
+            <translation>无法修改形状中的文字</translation>
+        </message>
+        <message>
             <source>password-protected</source>
             <translation>文件有密码保护</translation>
         </message>

@@ -231,10 +231,13 @@ public:
     virtual void setText(const QString& text) = 0;
     // Replaces the occurrences of what in text() by with: case- and width-exact, left to
     // right, no overlaps. Only the matched characters change; every other character keeps
-    // its formatting and every paragraph its level and bullet. An occurrence that takes in
-    // any part of a field is left as it is, and so is the field. Returns the number of
-    // occurrences replaced.
+    // its formatting and every paragraph its level and bullet. The shown text of a
+    // hyperlink changes like any other text, and the link stays. An occurrence that takes
+    // in any part of another field (slide number, date...) is left as it is, and so is the
+    // field. Returns the number of occurrences replaced.
     virtual int replace(const QString& what, const QString& with) = 0;
+    // The occurrences the last replace left as they were, for taking in such a field.
+    virtual int leftByLastReplace() { return 0; }
 };
 
 class Slide {

@@ -164,9 +164,13 @@ private Q_SLOTS:
             Shape& shape = p.slide(2).shape(1);
             QCOMPARE(shape.text(), QStringLiteral("Alpha word strong word page 2\nbeta word"));
             QCOMPARE(shape.replace(QStringLiteral("number"), QStringLiteral("x")), 0); // the placeholder is no text
+            QCOMPARE(shape.leftByLastReplace(), 0);
             QCOMPARE(shape.replace(QStringLiteral("page 2"), QStringLiteral("x")), 0);  // takes in the field
+            QCOMPARE(shape.leftByLastReplace(), 1);
             QCOMPARE(shape.replace(QStringLiteral("2"), QStringLiteral("x")), 0);
+            QCOMPARE(shape.leftByLastReplace(), 1);
             QCOMPARE(shape.replace(QStringLiteral("word"), QStringLiteral("term")), 3);
+            QCOMPARE(shape.leftByLastReplace(), 0);
             QCOMPARE(shape.replace(QStringLiteral("strong"), QStringLiteral("粗体")), 1);
             QCOMPARE(shape.replace(QStringLiteral("Alpha"), QString()), 1);
             QCOMPARE(shape.text(), QStringLiteral(" term 粗体 term page 2\nbeta term"));

@@ -232,13 +232,21 @@ std::vector<RichParagraph> readRichText(ScopedDoc& d, const Reference<css::text:
             run.bold = getProp<float>(pp, "CharWeight") > 100.0f;
             if (getProp<OUString>(pp, "TextPortionType") == "TextField") {
                 Reference<css::lang::XServiceInfo> field(pp->getPropertyValue(OUString("TextField")), UNO_QUERY);
+                d.hold(field);
                 run.slideNumber = field.is() && field->supportsService(OUString("com.sun.star.text.textfield.PageNumber"));
+                if (field.is() && field->supportsService(OUString("com.sun.star.text.textfield.URL")))
+                    run.field = QStringLiteral("URL ")
+                        + toQString(getProp<OUString>(Reference<css::beans::XPropertySet>(field, UNO_QUERY_THROW), "URL"));
+                else if (field.is() && !run.slideNumber)
+                    for (const OUString& name : field->getSupportedServiceNames())
+                        if (name.startsWith("com.sun.star.text.textfield."))
+                            run.field = toQString(name.copy(28));
             }
             // the office splits runs where an edit was made; only what differs counts
             if (!paragraph.runs.empty() && !run.slideNumber && !paragraph.runs.back().slideNumber
-                && paragraph.runs.back().bold == run.bold)
+                && run.field.isEmpty() && paragraph.runs.back().field.isEmpty() && paragraph.runs.back().bold == run.bold)
                 paragraph.runs.back().text += run.text;
-            else if (!run.text.isEmpty() || run.slideNumber)
+            else if (!run.text.isEmpty() || run.slideNumber || !run.field.isEmpty())
                 paragraph.runs.push_back(run);
         }
         out.push_back(paragraph);

@@ -59,7 +59,9 @@ struct TextRun {
     QString text;                 // for a field: what the office shows of it when read
     bool bold = false;
     bool slideNumber = false;     // presentations: a slide-number field
-    // text documents: a field of this kind ("Author": fixed, showing text; "FileName")
+    // text documents: a field of this kind ("Author": fixed, showing text; "FileName");
+    // presentations, when read: "URL " and the link's address, or the kind of any other
+    // field but the slide number ("DateTime")
     QString field;
     bool hidden = false;          // text documents: hidden text (not shown, not printed)
     bool operator==(const TextRun&) const = default;

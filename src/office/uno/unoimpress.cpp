@@ -3,10 +3,12 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/drawing/XDrawPages.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 
@@ -92,7 +94,7 @@ std::vector<UnoShape::Run> UnoShape::readRuns()
         bool first = true;
         while (paragraphs->hasMoreElements()) {
             if (!first)
-                runs.push_back({QStringLiteral("\n"), at++, 1, false}); // as getString joins paragraphs
+                runs.push_back({QStringLiteral("\n"), at++, 1, false, {}}); // as getString joins paragraphs
             first = false;
             Reference<css::container::XEnumerationAccess> paragraph(paragraphs->nextElement(), UNO_QUERY_THROW);
             m_owner.hold(paragraph);
@@ -104,12 +106,18 @@ std::vector<UnoShape::Run> UnoShape::readRuns()
                 OUString type;
                 properties->getPropertyValue(OUString("TextPortionType")) >>= type;
                 const QString officeText = toQString(portion->getString());
-                if (type == "TextField") {
-                    runs.push_back({fieldText(properties, officeText), at++, 1, true});
-                } else {
-                    runs.push_back({officeText, at, int(officeText.size()), false});
+                if (type != "TextField") {
+                    runs.push_back({officeText, at, int(officeText.size()), false, {}});
                     at += int(officeText.size());
+                    continue;
                 }
+                Reference<css::beans::XPropertySet> link(properties->getPropertyValue(OUString("TextField")), UNO_QUERY);
+                m_owner.hold(link);
+                if (link.is() && Reference<css::lang::XServiceInfo>(link, UNO_QUERY_THROW)
+                                     ->supportsService(OUString("com.sun.star.text.textfield.URL")))
+                    runs.push_back({officeText, at++, 1, true, link});
+                else
+                    runs.push_back({fieldText(properties, officeText), at++, 1, true, {}});
             }
         }
         return runs;
@@ -157,50 +165,42 @@ int UnoShape::replace(const QString& what, const QString& with)
     UnoSession::checkText(with);
     if (!hasTextFrame())
         throw OfficeError(QStringLiteral("TextFrame.TextRange.Replace: the shape has no text frame"));
+    m_left = 0;
     if (what.isEmpty())
         return 0;
-    const std::vector<Run> runs = readRuns();
+    std::vector<Run> runs = readRuns();
     QString shown;
     std::vector<qsizetype> shownStart;
     for (const Run& run : runs) {
         shownStart.push_back(shown.size());
         shown += run.shown;
     }
-    struct Hit {
-        int start;
-        int length;
-    };
-    std::vector<Hit> hits; // in the office's positions
-    qsizetype from = 0;
-    for (qsizetype at; (at = shown.indexOf(what, from, Qt::CaseSensitive)) >= 0;) {
+    // The occurrences in the shown text, left to right without overlaps, as text() and a
+    // find see them; those that take in a field other than a link are left.
+    std::vector<std::vector<Piece>> hits;
+    for (qsizetype at = 0; (at = shown.indexOf(what, at, Qt::CaseSensitive)) >= 0; at += what.size()) {
         const qsizetype end = at + what.size();
-        bool touchesField = false;
-        int officeStart = -1;
-        int officeEnd = -1;
-        for (size_t i = 0; i < runs.size() && !touchesField; ++i) {
+        std::vector<Piece> pieces;
+        bool inField = false;
+        for (size_t i = 0; i < runs.size(); ++i) {
             const qsizetype rs = shownStart[i];
             const qsizetype re = rs + runs[i].shown.size();
+            const bool plainField = runs[i].field && !runs[i].link.is();
             if (runs[i].shown.isEmpty()) {
                 // a field showing nothing is taken in when it lies inside the occurrence
-                touchesField = runs[i].field && rs > at && rs < end;
+                inField = inField || (plainField && rs > at && rs < end);
                 continue;
             }
             if (rs >= end || re <= at)
                 continue;
-            if (runs[i].field) {
-                touchesField = true;
-                continue;
-            }
-            if (officeStart < 0)
-                officeStart = runs[i].officeStart + int(std::max(at, rs) - rs);
-            officeEnd = runs[i].officeStart + int(std::min(end, re) - rs);
+            inField = inField || plainField;
+            const qsizetype from = std::max(at, rs);
+            pieces.push_back({i, int(from - rs), int(std::min(end, re) - from)});
         }
-        if (touchesField) {
-            from = at + 1;
-            continue;
-        }
-        hits.push_back({officeStart, officeEnd - officeStart});
-        from = end;
+        if (inField)
+            ++m_left;
+        else
+            hits.push_back(std::move(pieces));
     }
     if (hits.empty())
         return 0;
@@ -209,22 +209,75 @@ int UnoShape::replace(const QString& what, const QString& with)
         m_owner.ensureLinksKept();
         Reference<css::text::XText> text(m_shape, UNO_QUERY_THROW);
         const OUString replacement = toOUString(with);
-        auto select = [&](int start, int length) {
-            Reference<css::text::XTextCursor> cursor = m_owner.hold(text->createTextCursor());
-            cursor->gotoStart(false);
-            moveRight(cursor, start, false);
-            moveRight(cursor, length, true);
-            return cursor;
-        };
         // From the right, so that the positions still to change stay where they were.
-        // The new text goes in behind the first matched character, whose formatting it
-        // takes on, and that character goes after it.
-        for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
-            select(hit->start + 1, hit->length - 1)->setString(replacement);
-            select(hit->start, 1)->setString(OUString());
-        }
+        for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit)
+            replaceOccurrence(text, runs, *hit, replacement);
+        // The shape's own text range still spans the text as it was read before the
+        // change: a save lists the paragraphs through it and cut the last one back to its
+        // old length. Reading the whole text sets that range to the text as it is now.
+        const QString now = toQString(text->getString());
+        if (!now.contains(QLatin1Char('<')))
+            m_text = now;
     });
     return int(hits.size());
+}
+
+void UnoShape::replaceOccurrence(const Reference<css::text::XText>& text, std::vector<Run>& runs,
+                                 const std::vector<Piece>& pieces, const OUString& with)
+{
+    auto select = [&](int start, int length) {
+        Reference<css::text::XTextCursor> cursor = m_owner.hold(text->createTextCursor());
+        cursor->gotoStart(false);
+        moveRight(cursor, start, false);
+        moveRight(cursor, length, true);
+        return cursor;
+    };
+    // The new text goes where the occurrence starts; what it covers of later runs goes.
+    for (size_t k = pieces.size(); k-- > 0;) {
+        const Piece& piece = pieces[k];
+        Run& run = runs[piece.run];
+        const bool first = k == 0;
+        if (run.link.is()) {
+            QString shown = run.shown;
+            shown.replace(piece.from, piece.length, first ? toQString(with) : QString());
+            setLinkText(text, run, shown);
+        } else if (first && !with.isEmpty()) {
+            // The new text goes in behind the first matched character, whose formatting
+            // it takes on, and that character goes after it.
+            const int start = run.officeStart + piece.from;
+            select(start + 1, piece.length - 1)->setString(with);
+            select(start, 1)->setString(OUString());
+        } else {
+            select(run.officeStart + piece.from, piece.length)->setString(OUString());
+        }
+    }
+}
+
+// A link keeps its address and target while the text it shows changes: a new link in
+// place of the old one (a field read from the text is a copy; changing it changes
+// nothing). A link left without text goes, as a link without text shows nothing.
+void UnoShape::setLinkText(const Reference<css::text::XText>& text, Run& run, const QString& shown)
+{
+    Reference<css::text::XTextCursor> cursor = m_owner.hold(text->createTextCursor());
+    cursor->gotoStart(false);
+    moveRight(cursor, run.officeStart, false);
+    moveRight(cursor, 1, true);
+    if (shown.isEmpty()) {
+        cursor->setString(OUString());
+        run.link.clear();
+        run.shown.clear();
+        return;
+    }
+    Reference<css::beans::XPropertySet> link = m_owner.makeField("com.sun.star.text.TextField.URL");
+    for (const char* name : {"URL", "TargetFrame", "Format"}) {
+        const OUString property = OUString::createFromAscii(name);
+        link->setPropertyValue(property, run.link->getPropertyValue(property));
+    }
+    link->setPropertyValue(OUString("Representation"), Any(toOUString(shown)));
+    text->insertTextContent(Reference<css::text::XTextRange>(cursor, UNO_QUERY_THROW),
+                            Reference<css::text::XTextContent>(link, UNO_QUERY_THROW), true);
+    run.link = link;
+    run.shown = shown;
 }
 
 int UnoSlide::shapeCount()
@@ -313,6 +366,13 @@ void UnoPresentation::setPrintOptions(const PrintOptions& options)
 void UnoPresentation::close()
 {
     closeAndRelease();
+}
+
+Reference<css::beans::XPropertySet> UnoPresentation::makeField(const char* service)
+{
+    return hold(Reference<css::beans::XPropertySet>(
+        Reference<css::lang::XMultiServiceFactory>(m_doc, UNO_QUERY_THROW)->createInstance(OUString::createFromAscii(service)),
+        UNO_QUERY_THROW));
 }
 
 void UnoPresentation::closeAndRelease()

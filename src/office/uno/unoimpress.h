@@ -8,6 +8,7 @@
 #include <com/sun/star/drawing/XDrawPage.hpp>
 #include <com/sun/star/drawing/XDrawPages.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/text/XText.hpp>
 
 #include <memory>
 #include <vector>
@@ -27,6 +28,7 @@ public:
     QString text() override;
     void setText(const QString& text) override;
     int replace(const QString& what, const QString& with) override;
+    int leftByLastReplace() override { return m_left; }
     const Reference<css::drawing::XShape>& shape() const { return m_shape; }
 
     // A stretch of the shape's text as it displays; fields take one character of the
@@ -36,10 +38,22 @@ public:
         int officeStart = 0;
         int officeLength = 0;
         bool field = false;
+        // A hyperlink (a URL field): its shown text can be changed, the link stays.
+        Reference<css::beans::XPropertySet> link;
     };
 
 private:
+    // One occurrence as the office's text holds it: the stretches of runs it covers.
+    struct Piece {
+        size_t run;
+        int from;   // in the run's shown text
+        int length;
+    };
     std::vector<Run> readRuns();
+    // Writes one occurrence: the new text where it starts, the rest of it removed.
+    void replaceOccurrence(const Reference<css::text::XText>& text, std::vector<Run>& runs,
+                           const std::vector<Piece>& pieces, const OUString& with);
+    void setLinkText(const Reference<css::text::XText>& text, Run& run, const QString& shown);
     // What a field shows on this slide, where the office, lacking a view, shows a
     // placeholder such as "<number>".
     QString fieldText(const Reference<css::beans::XPropertySet>& portion, const QString& officeText);
@@ -51,6 +65,7 @@ private:
     // The whole text as last read or written: every change of it goes through setText or
     // replace, and a run reads each shape once per keyword row - round trips saved each time.
     std::optional<QString> m_text;
+    int m_left = 0;
 };
 
 class UnoSlide final : public Slide {
@@ -100,6 +115,8 @@ public:
     }
     // Closes the document, then lets go of the objects held for it.
     void closeAndRelease();
+    // A new, unattached text field of the document ("com.sun.star.text.TextField.URL").
+    Reference<css::beans::XPropertySet> makeField(const char* service);
 
 private:
     std::vector<Reference<css::uno::XInterface>> m_held;
