@@ -412,7 +412,9 @@ private Q_SLOTS:
             cli.waitForFinished(1);
         }
         QVERIFY2(stopped, "the run ended before the moment was reached");
-        QVERIFY(cli.waitForFinished(30000));
+        // False as well when the process ended before the wait began: its state tells.
+        cli.waitForFinished(30000);
+        QCOMPARE(cli.state(), QProcess::NotRunning);
 
         // The office's guard tidies up after a program that is gone: its locks and the
         // staged file of the save in progress.

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -297,12 +298,22 @@ public:
         QByteArray suffix = dot > 0 ? name.mid(dot) : QByteArray();
         if (suffix.size() > 8)
             suffix.clear();
-        m_path = filemeta::folderOf(target) + "/" + leftovers::kStagedPrefix + "XXXXXX" + suffix;
-        const int fd = ::mkostemps(m_path.data(), int(suffix.size()), O_CLOEXEC);
-        if (fd < 0)
-            throw writeError(errno, paths::decodePath(target));
-        ::close(fd);
-        m_session.registerStaged(paths::decodePath(m_path));
+        // The guard learns the name before the file exists: a program killed right after
+        // creating it leaves nothing that the guard does not know of.
+        const QByteArray folder = filemeta::folderOf(target);
+        for (int attempt = 0;; ++attempt) {
+            m_path = folder + "/" + leftovers::kStagedPrefix + randomName() + suffix;
+            m_session.registerStaged(paths::decodePath(m_path));
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            const int error = errno;
+            m_session.unregisterStaged(paths::decodePath(m_path));
+            if (error != EEXIST || attempt >= 100)
+                throw writeError(error, paths::decodePath(target));
+        }
     }
     ~StagedFile()
     {
@@ -321,6 +332,15 @@ public:
     void committed() { m_committed = true; }
 
 private:
+    static QByteArray randomName()
+    {
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        QByteArray name(6, 'x');
+        for (char& c : name)
+            c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        return name;
+    }
+
     UnoSession& m_session;
     QByteArray m_path;
     bool m_committed = false;
@@ -335,6 +355,38 @@ struct Descriptor {
             ::close(fd);
     }
 };
+
+// Writes the whole of from into the file at to, keeping that file (its inode, its
+// other names, its owner and permissions).
+void copyInto(const QByteArray& from, const QByteArray& to, const QString& target)
+{
+    const Descriptor in{::open(from.constData(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0)
+        throw writeError(errno, target);
+    const Descriptor out{::open(to.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)};
+    if (out.fd < 0)
+        throw writeError(errno, target);
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw writeError(errno, target);
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out.fd, buffer + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                throw writeError(errno, target);
+            done += put;
+        }
+    }
+    if (::fsync(out.fd) != 0)
+        throw writeError(errno, target);
+}
 
 } // namespace
 
@@ -354,10 +406,13 @@ void UnoDocumentBase::storeInPlace()
     const QByteArray rawTarget = paths::encodePath(target);
     QString why;
     std::optional<filemeta::Metadata> metadata;
+    nlink_t links = 1;
     {
         const Descriptor original{::open(rawTarget.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-        if (original.fd < 0)
+        struct stat st {};
+        if (original.fd < 0 || ::fstat(original.fd, &st) != 0)
             throw writeError(errno, target);
+        links = st.st_nlink;
         metadata = filemeta::read(original.fd, &why);
         if (!metadata)
             throw OfficeError(why);
@@ -369,6 +424,12 @@ void UnoDocumentBase::storeInPlace()
             arg.Value >>= filter;
     if (filter.isEmpty())
         throw OfficeError(QStringLiteral("the document's format is not known"));
+    if (!m_session->exportsInFormat(filter)) {
+        // The office writes a few old formats (Excel 5.0/95) only back over the file it
+        // read them from: its own store, which keeps no pending state for a restore.
+        storeThroughOffice(rawTarget, *metadata);
+        return;
+    }
 
     StagedFile staged(*m_session, rawTarget);
     const QString stagedPath = paths::decodePath(staged.path());
@@ -393,13 +454,35 @@ void UnoDocumentBase::storeInPlace()
     }
     if (SaveObserver* observer = SaveWatch::current(); observer && !observer->beforeCommit(m_path, stagedPath, &why))
         throw OfficeError(why);
-    if (::rename(staged.path().constData(), rawTarget.constData()) != 0)
-        throw writeError(errno, target);
-    staged.committed();
+    if (links > 1) {
+        // Another name of the same file (a hard link) must see the change too: the new
+        // content goes into the document's own file, not a new one in its place.
+        copyInto(staged.path(), rawTarget, target);
+    } else {
+        if (::rename(staged.path().constData(), rawTarget.constData()) != 0)
+            throw writeError(errno, target);
+        staged.committed();
+    }
     // The document is saved; a folder that cannot be synced changes nothing of that.
     filemeta::syncFolder(filemeta::folderOf(rawTarget), &why);
     // As a store in place leaves it: the document holds what its file holds.
     Reference<css::util::XModifiable>(m_doc, UNO_QUERY_THROW)->setModified(false);
+}
+
+void UnoDocumentBase::storeThroughOffice(const QByteArray& rawTarget, const filemeta::Metadata& metadata)
+{
+    const QString target = paths::decodePath(rawTarget);
+    try {
+        Reference<css::frame::XStorable>(m_doc, UNO_QUERY_THROW)->store();
+    } catch (const css::uno::Exception& e) {
+        throw OfficeError(writeFailureReason(target), toQString(e.Message));
+    }
+    // The office may have put a new file in the document's place.
+    QString why;
+    const Descriptor written{::open(rawTarget.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC)};
+    if (written.fd < 0 || !filemeta::apply(written.fd, metadata, &why))
+        throw OfficeError(why.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : why);
+    ::fsync(written.fd);
 }
 
 void UnoDocumentBase::storeAsPdf(const QString& pdfPath, const char* filter)

@@ -4,6 +4,7 @@
 // office generation it was loaded by, its path and whether it is still open.
 // Internal to src/office/uno/.
 
+#include "filemeta/filemeta.h"
 #include "office/uno/unosession.h"
 
 #include <com/sun/star/lang/XComponent.hpp>
@@ -61,6 +62,7 @@ protected:
     // Stores the document over its file in the loaded format, through a new file beside
     // it (see the definition); a read-only document fails instead.
     void storeInPlace();
+    void storeThroughOffice(const QByteArray& rawTarget, const filemeta::Metadata& metadata);
     void storeAsPdf(const QString& pdfPath, const char* filter);
     void printWith(const Sequence<css::beans::PropertyValue>& options);
 

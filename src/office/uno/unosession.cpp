@@ -1290,11 +1290,17 @@ bool UnoSession::heldByOther(const QString& path) const
 // though they are not marked as exporting.
 bool UnoSession::savesInFormat(const OUString& filter)
 {
-    if (filter.isEmpty() || !m_filters.is() || !m_filters->hasByName(filter))
-        return true;
     const QString key = toQString(filter);
     if (key.startsWith(QLatin1String("MS Excel 95")) || key.startsWith(QLatin1String("MS Excel 5.0/95")))
         return true;
+    return exportsInFormat(filter);
+}
+
+bool UnoSession::exportsInFormat(const OUString& filter)
+{
+    if (filter.isEmpty() || !m_filters.is() || !m_filters->hasByName(filter))
+        return true;
+    const QString key = toQString(filter);
     const auto cached = m_filterExports.constFind(key);
     if (cached != m_filterExports.constEnd())
         return *cached;

@@ -73,6 +73,9 @@ public:
     Reference<css::lang::XComponent> load(const QString& path, DocKind kind, OpenIntent intent);
     Reference<css::lang::XComponent> createNew(DocKind kind);
     // Whether the office can store a document in the format this import filter read.
+    // Whether the office writes this format to a file of our choosing (storeToURL);
+    // the few it saves only over the file it read them from answer false.
+    bool exportsInFormat(const OUString& filter);
     bool savesInFormat(const OUString& filter);
     // Whether another program holds the document now (its lock file, Office's owner
     // file, a lock on the file itself).
