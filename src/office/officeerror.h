@@ -21,6 +21,7 @@ enum class OfficeReason {
     DiskFull,
     InUse,             // open in another program (a live lock beside it)
     LinksNotKept,      // saving in its own format would drop the pictures or objects it links to, or its objects
+    ProtectionNotKept, // saving in its own format would drop the protection the document carries
     ReadOnlyOpen,      // opened for reading: saving is not possible
     TimeLimit,         // the office did not answer within the time limit
     MemoryLimit,       // the office passed its memory limit
