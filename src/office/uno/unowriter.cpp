@@ -267,8 +267,7 @@ bool UnoWordDocument::replaceHitByHit(const WordFind& find, const OUString& with
 
 // The office's own replace-all, at its own speed and with its formatting rule (the new
 // text takes that of the first character it replaces), where the office's search finds no
-// hit outside the main text nor in a tracked deletion. Where it does, those hits are
-// masked first, so that the replace-all passes over them, and the masks go after it:
+// hit outside the main text. Where it does, those hits are masked first, so that the replace-all passes over them, and the masks go after it:
 // changing hit by hit costs a dozen round trips to the office per hit. Masks are set and
 // taken out with change tracking off, so that they leave no trace in the changes. Nothing
 // (nullopt, the document as it was) where masking cannot be trusted: a one-letter keyword
@@ -283,9 +282,10 @@ std::optional<bool> UnoWordDocument::replaceAllButProtected(const WordFind& find
         reused.setReplacement(with);
         return m_replaceable->replaceAll(search) > 0;
     };
-    const auto protectedHits = [&](bool mask) {
-        return hitsOutsideMainText(keywordSearch(find), mask) + hitsIn(keywordSearch(find), *m_deletions, keyword, true, mask);
-    };
+    // A mask inside a tracked deletion would split it in two: such hits go hit by hit.
+    if (hitsIn(keywordSearch(find), *m_deletions, keyword, true, false) > 0)
+        return std::nullopt;
+    const auto protectedHits = [&](bool mask) { return hitsOutsideMainText(keywordSearch(find), mask); };
     if (protectedHits(false) == 0)
         return replaceAll();
     const OUString mask(kMask, 2);
