@@ -141,28 +141,47 @@ private:
 
 private Q_SLOTS:
     // Protection that stops a change, as Word writes it: the whole document (forms,
-    // read-only, comments only), in .docx and in the .doc the office writes of it.
+    // read-only, comments only), in .docx and in the .doc the office writes of it; a
+    // protected section, in the .doc and .docx the office writes of it.
     void protectedDocumentIsRefused_data()
     {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("forms docx") << protection("forms") << QStringLiteral("docx");
-        QTest::newRow("forms doc") << protection("forms") << QStringLiteral("doc");
-        QTest::newRow("read-only docx") << protection("readOnly") << QStringLiteral("docx");
-        QTest::newRow("comments only docx") << protection("comments") << QStringLiteral("docx");
+        QTest::addColumn<bool>("section");
+        QTest::newRow("forms docx") << protection("forms") << QStringLiteral("docx") << false;
+        QTest::newRow("forms doc") << protection("forms") << QStringLiteral("doc") << false;
+        QTest::newRow("read-only docx") << protection("readOnly") << QStringLiteral("docx") << false;
+        QTest::newRow("comments only docx") << protection("comments") << QStringLiteral("docx") << false;
+        QTest::newRow("protected section doc") << QByteArray() << QStringLiteral("doc") << true;
+        QTest::newRow("protected section docx") << QByteArray() << QStringLiteral("docx") << true;
     }
 
     void protectedDocumentIsRefused()
     {
         QFETCH(QByteArray, settings);
         QFETCH(QString, extension);
-        const QString docx = fixture(QStringLiteral("protected_%1.docx").arg(QTest::currentDataTag()).replace(' ', '_'),
-                                     {.body = paragraph(QStringLiteral("a needle here")), .settings = settings});
-        QVERIFY(!docx.isEmpty());
-        QString path = docx;
-        if (extension == QLatin1String("doc")) {
-            path = docx.chopped(1);
-            m_builder->convert(docx, path);
+        QFETCH(bool, section);
+        const QString name = QStringLiteral("protected_%1").arg(QTest::currentDataTag()).replace(' ', '_');
+        QString source;
+        if (section) {
+            // the office's own document with a protected section between free text
+            source = m_dir.filePath(name + QStringLiteral(".fodt"));
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document xmlns:office=\"urn:oasis:names:tc:"
+                    "opendocument:xmlns:office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                    "office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body>"
+                    "<office:text><text:p>free text</text:p><text:section text:name=\"Fixed\" text:protected=\"true\">"
+                    "<text:p>a needle here</text:p></text:section><text:p>end</text:p></office:text></office:body>"
+                    "</office:document>");
+        } else {
+            source = fixture(name + QStringLiteral(".docx"), {.body = paragraph(QStringLiteral("a needle here")), .settings = settings});
+        }
+        QVERIFY(!source.isEmpty());
+        QString path = source;
+        if (!source.endsWith(extension)) {
+            path = m_dir.filePath(name + QStringLiteral("_office.") + extension);
+            m_builder->convert(source, path);
         }
         expectRefused(path, reason("the document is protected against changes"));
     }
