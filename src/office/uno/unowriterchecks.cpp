@@ -5,6 +5,8 @@
 
 #include "office/uno/unowriter.h"
 
+#include "office/uno/zipparts.h"
+
 #include "platform/programsettings.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -165,8 +167,7 @@ void UnoWordDocument::ensurePackageKept()
 // neither a picture's link when the picture is also embedded, nor an INCLUDEPICTURE field
 // (only the picture it shows), a linked OLE object (only its picture), a subdocument,
 // nor the link to the attached template; it keeps neither a lock of a content control nor
-// a protection that asks for changes to be tracked. Only the package tells; it is read
-// through the office's own zip reader.
+// a protection that asks for changes to be tracked. Only the package tells.
 void UnoWordDocument::learnPackage()
 {
     if (m_package)
@@ -187,12 +188,29 @@ void UnoWordDocument::learnPackage()
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression blip(QStringLiteral("<a:blip\\b[^>]*>"));
     static const QRegularExpression lock(QStringLiteral("<w:lock\\b[^>]*\\bw:val=\"([^\"]*)\""));
-    const Reference<css::container::XNameAccess> package = zipPackage(m_session->context(), m_path);
-    for (const OUString& name : package->getElementNames()) {
-        if (!name.startsWith("word/"))
-            continue;
-        if (name.startsWith("word/_rels/") && name.endsWith(".rels")) {
-            const QString xml = QString::fromUtf8(readPart(package, name));
+    // Only the parts that can hold what is looked for: the stories and their relationships.
+    const auto wanted = [](const QString& name) {
+        if (!name.startsWith(QLatin1String("word/")))
+            return false;
+        const bool relationships = name.startsWith(QLatin1String("word/_rels/")) && name.endsWith(QLatin1String(".xml.rels"));
+        const QString file = relationships ? name.mid(11).chopped(5) : name.mid(5);
+        return file == QLatin1String("document.xml") || file == QLatin1String("settings.xml")
+               || file == QLatin1String("footnotes.xml") || file == QLatin1String("endnotes.xml")
+               || ((file.startsWith(QLatin1String("header")) || file.startsWith(QLatin1String("footer")))
+                   && file.endsWith(QLatin1String(".xml")) && !file.contains(QLatin1Char('/')));
+    };
+    // Read from the file itself; through the office's own zip reader where that fails.
+    std::optional<QList<std::pair<QString, QByteArray>>> parts = readZipParts(m_path, wanted);
+    if (!parts) {
+        parts.emplace();
+        const Reference<css::container::XNameAccess> package = zipPackage(m_session->context(), m_path);
+        for (const OUString& name : package->getElementNames())
+            if (wanted(toQString(name)))
+                parts->append({toQString(name), readPart(package, name)});
+    }
+    for (const auto& [name, raw] : *parts) {
+        const QString xml = QString::fromUtf8(raw);
+        if (name.endsWith(QLatin1String(".rels"))) {
             for (const QRegularExpressionMatch& m : relationship.globalMatch(xml)) {
                 const QString r = m.captured();
                 const QString type = attribute(r, "Type");
@@ -203,10 +221,7 @@ void UnoWordDocument::learnPackage()
             }
             continue;
         }
-        if (!name.endsWith(".xml") || name.indexOf('/', 5) >= 0)
-            continue;
-        const QString xml = QString::fromUtf8(readPart(package, name));
-        if (name == "word/settings.xml") {
+        if (name == QLatin1String("word/settings.xml")) {
             const QString element = protection.match(xml).captured();
             if (!element.isEmpty() && enforced(element)) {
                 const QString edit = attribute(element, "w:edit");
@@ -217,16 +232,21 @@ void UnoWordDocument::learnPackage()
             }
             continue;
         }
-        if (includePicture.match(xml).hasMatch())
+        // the expressions run only where a plain look finds what they look for
+        if (xml.contains(QLatin1String("INCLUDEPICTURE"), Qt::CaseInsensitive) && includePicture.match(xml).hasMatch())
             facts.linksLost = true;
-        for (const QRegularExpressionMatch& m : blip.globalMatch(xml)) {
-            const QString element = m.captured();
-            if (element.contains(QLatin1String(":link=\"")) && element.contains(QLatin1String(":embed=\"")))
-                facts.linksLost = true;
+        if (xml.contains(QLatin1String(":link=\""))) {
+            for (const QRegularExpressionMatch& m : blip.globalMatch(xml)) {
+                const QString element = m.captured();
+                if (element.contains(QLatin1String(":link=\"")) && element.contains(QLatin1String(":embed=\"")))
+                    facts.linksLost = true;
+            }
         }
-        for (const QRegularExpressionMatch& m : lock.globalMatch(xml))
-            if (m.captured(1) != QLatin1String("unlocked"))
-                facts.protectionLost = true;
+        if (xml.contains(QLatin1String("<w:lock"))) {
+            for (const QRegularExpressionMatch& m : lock.globalMatch(xml))
+                if (m.captured(1) != QLatin1String("unlocked"))
+                    facts.protectionLost = true;
+        }
     }
     m_package = facts;
 }
