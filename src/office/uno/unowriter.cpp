@@ -720,6 +720,8 @@ void UnoWordDocument::save()
 {
     call(QStringLiteral("Document.Save"), [&] {
         ensureWritable();
+        // what the office's save of this format would drop (checked before any change too)
+        ensurePackageKept();
         finishStatistics();
         storeInPlace();
     });

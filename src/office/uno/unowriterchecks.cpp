@@ -209,8 +209,8 @@ void UnoWordDocument::learnPackage()
                 parts->append({toQString(name), readPart(package, name)});
     }
     for (const auto& [name, raw] : *parts) {
-        const QString xml = QString::fromUtf8(raw);
         if (name.endsWith(QLatin1String(".rels"))) {
+            const QString xml = QString::fromUtf8(raw);
             for (const QRegularExpressionMatch& m : relationship.globalMatch(xml)) {
                 const QString r = m.captured();
                 const QString type = attribute(r, "Type");
@@ -222,7 +222,7 @@ void UnoWordDocument::learnPackage()
             continue;
         }
         if (name == QLatin1String("word/settings.xml")) {
-            const QString element = protection.match(xml).captured();
+            const QString element = protection.match(QString::fromUtf8(raw)).captured();
             if (!element.isEmpty() && enforced(element)) {
                 const QString edit = attribute(element, "w:edit");
                 if (edit == QLatin1String("trackedChanges"))
@@ -232,18 +232,20 @@ void UnoWordDocument::learnPackage()
             }
             continue;
         }
-        // the expressions run only where a plain look finds what they look for
-        if (xml.contains(QLatin1String("INCLUDEPICTURE"), Qt::CaseInsensitive) && includePicture.match(xml).hasMatch())
+        // A story can be megabytes: the expressions run only where a plain look at the
+        // bytes finds what they look for (field codes in any case).
+        if (raw.toLower().contains("includepicture")
+            && includePicture.match(QString::fromUtf8(raw)).hasMatch())
             facts.linksLost = true;
-        if (xml.contains(QLatin1String(":link=\""))) {
-            for (const QRegularExpressionMatch& m : blip.globalMatch(xml)) {
+        if (raw.contains(":link=\"")) {
+            for (const QRegularExpressionMatch& m : blip.globalMatch(QString::fromUtf8(raw))) {
                 const QString element = m.captured();
                 if (element.contains(QLatin1String(":link=\"")) && element.contains(QLatin1String(":embed=\"")))
                     facts.linksLost = true;
             }
         }
-        if (xml.contains(QLatin1String("<w:lock"))) {
-            for (const QRegularExpressionMatch& m : lock.globalMatch(xml))
+        if (raw.contains("<w:lock")) {
+            for (const QRegularExpressionMatch& m : lock.globalMatch(QString::fromUtf8(raw)))
                 if (m.captured(1) != QLatin1String("unlocked"))
                     facts.protectionLost = true;
         }
