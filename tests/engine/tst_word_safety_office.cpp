@@ -317,6 +317,62 @@ private Q_SLOTS:
         QCOMPARE(docxParagraphs(part(path, QStringLiteral("word/document.xml"))), expected);
     }
 
+    // Word's Find on the main text does not look into comments, notes or text boxes: a
+    // keyword only there is neither found nor replaced, and the file stays byte for byte;
+    // where the main text holds it too, only the main text changes.
+    void otherStoriesAreLeftAlone_data()
+    {
+        QTest::addColumn<bool>("alsoInBody");
+        QTest::newRow("only outside the main text") << false;
+        QTest::newRow("in the main text too") << true;
+    }
+
+    void otherStoriesAreLeftAlone()
+    {
+        QFETCH(bool, alsoInBody);
+        const QByteArray type = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+        DocxSpec spec;
+        spec.body = "<w:p><w:commentRangeStart w:id=\"0\"/><w:r><w:t xml:space=\"preserve\">commented </w:t></w:r>"
+                    "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r><w:r><w:t xml:space="
+                    "\"preserve\">text</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>"
+                    "<w:p><w:r><w:pict><v:shape id=\"box\" type=\"#_x0000_t202\" style=\"width:200pt;height:40pt\">"
+                    "<v:textbox><w:txbxContent>" + paragraph(QStringLiteral("box needle")) + "</w:txbxContent></v:textbox>"
+                    "</v:shape></w:pict></w:r></w:p>"
+                    + paragraph(alsoInBody ? QStringLiteral("body needle") : QStringLiteral("body"));
+        spec.relationships = "<Relationship Id=\"rId20\" Type=\"" + kRelationship + "comments\" Target=\"comments.xml\"/>"
+                             "<Relationship Id=\"rId21\" Type=\"" + kRelationship + "footnotes\" Target=\"footnotes.xml\"/>";
+        spec.contentTypes = "<Override PartName=\"/word/comments.xml\" ContentType=\"" + type + "comments+xml\"/>"
+                            "<Override PartName=\"/word/footnotes.xml\" ContentType=\"" + type + "footnotes+xml\"/>";
+        const QByteArray ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+        spec.parts = {{QStringLiteral("word/comments.xml"),
+                       "<w:comments " + ns + "><w:comment w:id=\"0\" w:author=\"Reviewer\" w:initials=\"R\">"
+                           + paragraph(QStringLiteral("comment needle")) + "</w:comment></w:comments>"},
+                      {QStringLiteral("word/footnotes.xml"),
+                       "<w:footnotes " + ns + "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/>"
+                       "</w:r></w:p></w:footnote><w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r>"
+                       "<w:continuationSeparator/></w:r></w:p></w:footnote><w:footnote w:id=\"1\">"
+                           + paragraph(QStringLiteral("note needle")) + "</w:footnote></w:footnotes>"}};
+        const QString path = fixture(QStringLiteral("stories_%1.docx").arg(alsoInBody), spec);
+        const QByteArray before = readAll(path);
+        const QStringList paragraphs = docxParagraphs(part(path, QStringLiteral("word/document.xml")));
+        QCOMPARE(run(path, RunMode::Find, findSheet({QStringLiteral("needle")})),
+                 alsoInBody ? QStringList{QStringLiteral("needle|查找到|")} : QStringList());
+        QCOMPARE(run(path, RunMode::Replace, replaceSheet({{QStringLiteral("needle"), QStringLiteral("pin")}})),
+                 alsoInBody ? QStringList{QStringLiteral("needle->pin|替换成功|")} : QStringList());
+        if (!alsoInBody) {
+            QVERIFY(readAll(path) == before);
+            return;
+        }
+        // the office writes a text box twice (as a drawing and as its older fallback)
+        QStringList expected = paragraphs;
+        expected.last() = QStringLiteral("body pin");
+        QStringList after = docxParagraphs(part(path, QStringLiteral("word/document.xml")));
+        after.removeDuplicates();
+        QCOMPARE(after, expected);
+        QVERIFY(docxParagraphs(part(path, QStringLiteral("word/comments.xml"))).contains(QStringLiteral("comment needle")));
+        QVERIFY(docxParagraphs(part(path, QStringLiteral("word/footnotes.xml"))).contains(QStringLiteral("note needle")));
+    }
+
     // Text inside a tracked deletion is not what the document reads: neither found nor
     // replaced, and no new text goes into it. The changes a replace records read as Word
     // writes them (the old text deleted, the new inserted behind it) and carry the user's

@@ -87,6 +87,7 @@ private:
     // The changes a replace records carry the user's name.
     void ensureAuthor();
     struct PackageFacts {
+        bool isPackage = false;      // a Word package (.docx), which tells its protection
         bool linksLost = false;      // a save in the document's format drops a link
         bool protectionLost = false; // ... or a protection the document carries
         bool locked = false;         // protected against changes as a whole

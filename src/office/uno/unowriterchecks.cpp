@@ -15,7 +15,6 @@
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameReplace.hpp>
 #include <com/sun/star/document/XRedlinesSupplier.hpp>
-#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/io/XInputStream.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
@@ -26,6 +25,7 @@
 #include <com/sun/star/util/XChangesBatch.hpp>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <pwd.h>
@@ -109,16 +109,21 @@ void UnoWordDocument::ensureReplaceable(const Reference<css::util::XSearchDescri
                                         const QString& keyword)
 {
     ensurePackageKept();
-    bool protectForm = false;
-    Reference<css::beans::XPropertySet> settings(
-        Reference<css::lang::XMultiServiceFactory>(m_doc, UNO_QUERY_THROW)
-            ->createInstance(OUString("com.sun.star.text.DocumentSettings")),
-        UNO_QUERY);
-    if (settings.is())
-        settings->getPropertyValue(OUString("ProtectForm")) >>= protectForm;
+    // A package tells its protection itself; the office reads that of other formats
+    // (a .doc protected for forms) as its forms protection.
+    if (!m_package->isPackage && !m_package->locked) {
+        bool protectForm = false;
+        Reference<css::beans::XPropertySet> settings(
+            Reference<css::lang::XMultiServiceFactory>(m_doc, UNO_QUERY_THROW)
+                ->createInstance(OUString("com.sun.star.text.DocumentSettings")),
+            UNO_QUERY);
+        if (settings.is())
+            settings->getPropertyValue(OUString("ProtectForm")) >>= protectForm;
+        m_package->locked = protectForm;
+    }
     // Word lets no text of such a document change (the office's replace-all passes over
     // all of it, and reports nothing)
-    if (protectForm || m_package->locked)
+    if (m_package->locked)
         throw ReplaceRefused(documentProtected());
 
     if (!m_protectedSections) {
@@ -173,11 +178,11 @@ void UnoWordDocument::learnPackage()
     if (m_package)
         return;
     PackageFacts facts;
-    OUString filter;
-    for (const auto& arg : Reference<css::frame::XModel>(m_doc, UNO_QUERY_THROW)->getArgs())
-        if (arg.Name == "FilterName")
-            arg.Value >>= filter;
-    if (!filter.startsWith("MS Word 2007 XML") && !filter.startsWith("Office Open XML Text")) {
+    // A zip package, whatever its name says (the office reads it by its content too)
+    QFile head(m_path);
+    const bool zip = head.open(QIODevice::ReadOnly) && head.read(4) == QByteArray("PK\x03\x04", 4);
+    head.close();
+    if (!zip) {
         m_package = facts;
         return;
     }
@@ -209,6 +214,7 @@ void UnoWordDocument::learnPackage()
                 parts->append({toQString(name), readPart(package, name)});
     }
     for (const auto& [name, raw] : *parts) {
+        facts.isPackage = facts.isPackage || name == QLatin1String("word/document.xml");
         if (name.endsWith(QLatin1String(".rels"))) {
             const QString xml = QString::fromUtf8(raw);
             for (const QRegularExpressionMatch& m : relationship.globalMatch(xml)) {
@@ -263,7 +269,7 @@ void UnoWordDocument::learnDeletions()
     if (supplier.is())
         redlines = supplier->getRedlines();
     Reference<css::container::XEnumeration> e;
-    if (redlines.is())
+    if (redlines.is() && redlines->hasElements())
         e = redlines->createEnumeration();
     while (e.is() && e->hasMoreElements()) {
         Reference<css::beans::XPropertySet> redline(e->nextElement(), UNO_QUERY);
