@@ -1,6 +1,8 @@
 #include "engine/documentrows.h"
 #include "engine/procedures.h"
 
+#include <optional>
+
 namespace quarrow::engine {
 
 using detail::guarded;
@@ -64,12 +66,26 @@ void replaceInDocument(office::WordApplication& word, const QString& path, const
         const QString keyword = cellText(row.keyword);
         const QString replacement = cellText(row.replacement);
         bool found = false;
-        if (!guarded([&] { found = doc->execute(findSettings(keyword, replacement), office::WordReplace::All); },
-                     &reason)) {
+        std::optional<QString> refused;
+        if (!guarded(
+                [&] {
+                    try {
+                        found = doc->execute(findSettings(keyword, replacement), office::WordReplace::All);
+                    } catch (const office::ReplaceRefused& e) {
+                        refused = e.reason();
+                    }
+                },
+                &reason)) {
             out.saveFailed(reason);
             out.replaceFailed(detail::pairText(keyword, replacement), reason);
             guarded([&] { doc->close(); });
             return;
+        }
+        // A hit the find reports that the replace could not change: this keyword changed
+        // nothing, and the other keywords go on in the same document.
+        if (refused) {
+            out.replaceFailed(detail::pairText(keyword, replacement), *refused);
+            continue;
         }
         if (found) {
             changed = true;

@@ -108,6 +108,22 @@
             <translation>以此格式保存会丢失其中链接的图片或对象</translation>
         </message>
         <message>
+            <source>its protection would be lost on saving in this format</source>
+            <translation>以此格式保存会丢失文档的保护设置</translation>
+        </message>
+        <message>
+            <source>the document is protected against changes</source>
+            <translation>文档受保护，不允许修改</translation>
+        </message>
+        <message>
+            <source>the text is protected against changes</source>
+            <translation>文字受保护，不允许修改</translation>
+        </message>
+        <message>
+            <source>the text is shown by a field, which a replace does not change</source>
+            <translation>文字由域显示，替换不能修改</translation>
+        </message>
+        <message>
             <source>opened read-only</source>
             <translation>以只读方式打开</translation>
         </message>

@@ -186,12 +186,22 @@ enum class WordReplace { None = 0, One = 1, All = 2 };
 
 enum class WordFormat { Pdf = 17 };
 
+// execute() would leave a hit that its find reports as it is (protected text, what a field
+// shows): it changed nothing for this keyword, and the document stays fit for the next
+// keyword and for saving. Any other OfficeError of a replace leaves the document in a
+// state nobody can vouch for.
+class ReplaceRefused : public OfficeError {
+public:
+    using OfficeError::OfficeError;
+};
+
 class WordDocument {
 public:
     virtual ~WordDocument() = default;
     virtual QString path() = 0;
     // Content.Find with the settings, then Execute(Replace:=replace), on the main text
-    // only (body and body tables). True when the text was found at least once.
+    // only (body and body tables). True when the text was found at least once. A replace
+    // either changes every hit its find would report or fails (ReplaceRefused) unchanged.
     virtual bool execute(const WordFind& find, WordReplace replace) = 0;
     virtual void save() = 0;
     // Close() without arguments, or Close(False): never saves, never asks.

@@ -22,6 +22,9 @@ QString officeReasonText(OfficeReason kind)
     case OfficeReason::LinksNotKept:
         text = QT_TRANSLATE_NOOP("quarrow", "its linked pictures or objects would be lost on saving in this format");
         break;
+    case OfficeReason::ProtectionNotKept:
+        text = QT_TRANSLATE_NOOP("quarrow", "its protection would be lost on saving in this format");
+        break;
     case OfficeReason::ReadOnlyOpen: text = QT_TRANSLATE_NOOP("quarrow", "opened read-only"); break;
     case OfficeReason::OfficeReadOnly:
         text = QT_TRANSLATE_NOOP("quarrow", "write-protected: the office opened it read-only");

@@ -21,6 +21,7 @@ enum class OfficeReason {
     DiskFull,
     InUse,             // open in another program (a live lock beside it)
     LinksNotKept,      // saving in its own format would drop the pictures or objects it links to, or its objects
+    ProtectionNotKept, // saving in its own format would drop the protection the document carries
     ReadOnlyOpen,      // opened for reading: saving is not possible
     OfficeReadOnly,    // writable, but the office chose to open it read-only (the document asks for it)
     OldFormat,         // an old format the office reads but cannot save (Word 6/95, Excel 4)

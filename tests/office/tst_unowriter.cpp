@@ -221,7 +221,9 @@ private Q_SLOTS:
     }
 
     // What fields of the main text show is found in find mode, as Word's Find does; a
-    // replace never writes into a field's result (a .doc AUTHOR field's result is text).
+    // replace never writes into a field's result (a .doc AUTHOR field's result is text):
+    // it refuses such a keyword, changing none of its hits, and another keyword of the
+    // same document is still replaced.
     void fieldResults_data() { findMainTextOnly_data(); }
 
     void fieldResults()
@@ -246,13 +248,14 @@ private Q_SLOTS:
             doc.close();
         }
         WordDocument& doc = word->open(path);
-        QVERIFY(!doc.execute(findOf(QStringLiteral("Writer"), QStringLiteral("Scribe")), WordReplace::All));
-        QVERIFY(doc.execute(findOf(QStringLiteral("Zed"), QStringLiteral("Ned")), WordReplace::All));
+        QVERIFY_THROWS_EXCEPTION(ReplaceRefused, doc.execute(findOf(QStringLiteral("Writer"), QStringLiteral("Scribe")), WordReplace::All));
+        QVERIFY_THROWS_EXCEPTION(ReplaceRefused, doc.execute(findOf(QStringLiteral("Zed"), QStringLiteral("Ned")), WordReplace::All));
+        QVERIFY(doc.execute(findOf(QStringLiteral("here"), QStringLiteral("there")), WordReplace::All));
         doc.save();
         doc.close();
         word->quit();
         const QString body = m_builder->readTextDocument(path).body;
-        QVERIFY2(body.contains(QLatin1String("Ned here")) && body.contains(QLatin1String("Zed Writer"))
+        QVERIFY2(body.contains(QLatin1String("Zed there")) && body.contains(QLatin1String("Zed Writer"))
                      && body.contains(QLatin1String("fieldname_")),
                  qPrintable(body));
     }

@@ -39,8 +39,6 @@
 
 namespace quarrow::office::uno {
 
-namespace {
-
 // A loose form of a text for telling whether the office's search could find a keyword
 // in it: case folded, without the invisible characters the search passes over. It may
 // say yes where the search finds nothing, never the other way round.
@@ -59,7 +57,7 @@ QString folded(const QString& text)
     return out;
 }
 
-bool isWordCharacter(QChar c)
+static bool isWordCharacter(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
@@ -77,6 +75,8 @@ bool shownTextMatches(const QString& shown, const WordFind& find)
     }
     return false;
 }
+
+namespace {
 
 template <class T>
 Reference<T> property(const Reference<css::beans::XPropertySet>& set, const char* name)
@@ -122,6 +122,26 @@ void maskHit(const Reference<css::text::XTextRange>& hit)
     text->insertString(Reference<css::text::XTextRange>(inside.get()), OUString(kMask, 2), false);
 }
 
+// With change tracking on: the new text goes in behind the old one, which is then
+// deleted, so that the changes read as Word writes them (the deletion, then the
+// insertion) and the new text never stands inside the deleted text. It takes the
+// formatting of the old text's last character.
+void replaceTracked(const Reference<css::text::XTextRange>& hit, const OUString& with)
+{
+    Reference<css::text::XText> text = hit->getText();
+    const sal_Int32 oldLength = hit->getString().getLength();
+    if (oldLength == 0)
+        return;
+    Reference<css::text::XTextCursor> old = text->createTextCursorByRange(hit->getStart());
+    if (!with.isEmpty()) {
+        Reference<css::text::XTextCursor> behind = text->createTextCursorByRange(hit->getEnd());
+        text->insertString(Reference<css::text::XTextRange>(behind.get()), with, false);
+    }
+    old->collapseToStart();
+    old->goRight(sal_Int16(std::min<sal_Int32>(oldLength, 0x7fff)), true);
+    old->setString(OUString());
+}
+
 } // namespace
 
 UnoWordDocument::UnoWordDocument(std::shared_ptr<UnoSession> session,
@@ -139,7 +159,9 @@ bool UnoWordDocument::execute(const WordFind& find, WordReplace replace)
                                          "matching are not supported"));
     if (find.text.isEmpty())
         return false;
-    return call(QStringLiteral("Find.Execute"), [&] {
+    // A refusal passes the session's call as it is: it is no failure of the office.
+    std::optional<QString> refused;
+    const bool found = call(QStringLiteral("Find.Execute"), [&] {
         if (!m_replaceable.is()) {
             m_replaceable.set(m_doc, UNO_QUERY_THROW);
             m_body = Reference<css::text::XTextDocument>(m_doc, UNO_QUERY_THROW)->getText();
@@ -148,8 +170,16 @@ bool UnoWordDocument::execute(const WordFind& find, WordReplace replace)
         // Find mode replaces each keyword by itself: nothing is touched then.
         if (replace == WordReplace::None || find.replacementText == find.text)
             return findInMainText(search, find);
-        return replaceInMainText(search, find, replace);
+        try {
+            return replaceInMainText(search, find, replace);
+        } catch (const ReplaceRefused& e) {
+            refused = e.reason();
+            return false;
+        }
     });
+    if (refused)
+        throw ReplaceRefused(*refused);
+    return found;
 }
 
 // The office's one search descriptor, set for the keyword (another search may have used it since).
@@ -167,10 +197,12 @@ const Reference<css::util::XSearchDescriptor>& UnoWordDocument::keywordSearch(co
 
 bool UnoWordDocument::findInMainText(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find)
 {
-    // the first hit in the main text decides
+    // The first hit in the main text decides. Text inside a tracked deletion is not
+    // shown as the document reads with its changes, and Word's Find does not match it.
+    learnDeletions();
     Reference<css::text::XTextRange> hit(m_replaceable->findFirst(search), UNO_QUERY);
     while (hit.is()) {
-        if (inMainText(hit))
+        if (inMainText(hit) && !inDeletion(hit))
             return true;
         hit.set(m_replaceable->findNext(hit->getEnd(), search), UNO_QUERY);
     }
@@ -185,33 +217,45 @@ bool UnoWordDocument::findInMainText(const Reference<css::util::XSearchDescripto
 bool UnoWordDocument::replaceInMainText(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find,
                                         WordReplace replace)
 {
+    // A replace changes what its find reports, no more: where the find reports nothing
+    // there is nothing to change nor to refuse.
+    if (!findInMainText(search, find))
+        return false;
+    const QString keyword = folded(find.text);
+    ensureReplaceable(search, find, keyword);
+    const OUString with = toOUString(find.replacementText);
+    const bool tracked = recordsChanges();
+    if (tracked)
+        ensureAuthor();
+    holdEdits();
+    std::optional<bool> replaced;
+    if (replace == WordReplace::All)
+        replaced = replaceAllButProtected(find, keyword, with, tracked);
+    if (!replaced)
+        replaced = replaceHitByHit(find, with, tracked, replace);
+    // a recorded change adds a deletion; a mask may have split one
+    if (tracked || !m_deletions->empty())
+        m_deletions.reset();
+    return *replaced;
+}
+
+bool UnoWordDocument::replaceHitByHit(const WordFind& find, const OUString& with, bool tracked, WordReplace replace)
+{
     // Every range the office hands out stays alive in the document and is moved along by
     // every change made to it: ranges for all hits at once (findAll) made changing N hits
     // cost N x N. One hit, and the next one, are held at a time.
+    const Reference<css::util::XSearchDescriptor>& search = keywordSearch(find);
     Reference<css::text::XTextRange> hit(m_replaceable->findFirst(search), UNO_QUERY);
-    if (!hit.is())
-        return false;
-    const QString keyword = folded(find.text);
-    learnFields();
-    const bool fieldMayHold = std::any_of(m_fields->begin(), m_fields->end(), [&](const Field& f) {
-        return f.resultIsText && folded(f.shown).contains(keyword);
-    });
-    const OUString with = toOUString(find.replacementText);
-    holdEdits();
-    if (replace == WordReplace::All) {
-        hit.clear();
-        if (const std::optional<bool> replaced = replaceAllButProtected(find, fieldMayHold, keyword, with))
-            return *replaced;
-        hit.set(m_replaceable->findFirst(keywordSearch(find)), UNO_QUERY);
-    }
     bool replaced = false;
     while (hit.is()) {
         // Found before this hit changes: the search goes on behind the old text, so new
         // text is never searched again, as with a replace-all.
         Reference<css::text::XTextRange> next(m_replaceable->findNext(hit->getEnd(), search), UNO_QUERY);
-        // a field's result is never written into
-        if (inMainText(hit) && !(fieldMayHold && inFieldResult(hit, keyword))) {
-            replaceKeepingFormat(hit, with);
+        if (inMainText(hit) && !inDeletion(hit)) {
+            if (tracked)
+                replaceTracked(hit, with);
+            else
+                replaceKeepingFormat(hit, with);
             replaced = true;
             if (replace == WordReplace::One)
                 break;
@@ -223,14 +267,14 @@ bool UnoWordDocument::replaceInMainText(const Reference<css::util::XSearchDescri
 
 // The office's own replace-all, at its own speed and with its formatting rule (the new
 // text takes that of the first character it replaces), where the office's search finds no
-// hit outside the main text nor in a field result. Where it does, those hits are masked
-// first, so that the replace-all passes over them, and the masks go after it: changing hit
-// by hit costs a dozen round trips to the office per hit. Nothing (nullopt, the document
-// as it was) where masking cannot be trusted: a one-letter keyword (a mask beside its
-// only letter splits nothing), a document that already holds the mask, a hit the mask
-// did not split.
-std::optional<bool> UnoWordDocument::replaceAllButProtected(const WordFind& find, bool fieldMayHold,
-                                                            const QString& keyword, const OUString& with)
+// hit outside the main text. Where it does, those hits are masked first, so that the replace-all passes over them, and the masks go after it:
+// changing hit by hit costs a dozen round trips to the office per hit. Masks are set and
+// taken out with change tracking off, so that they leave no trace in the changes. Nothing
+// (nullopt, the document as it was) where masking cannot be trusted: a one-letter keyword
+// (a mask beside its only letter splits nothing), a document that already holds the mask,
+// a hit the mask did not split.
+std::optional<bool> UnoWordDocument::replaceAllButProtected(const WordFind& find, const QString& keyword,
+                                                            const OUString& with, bool tracked)
 {
     ReusedSearch& reused = m_session->search(DocKind::Text);
     const auto replaceAll = [&] {
@@ -238,7 +282,11 @@ std::optional<bool> UnoWordDocument::replaceAllButProtected(const WordFind& find
         reused.setReplacement(with);
         return m_replaceable->replaceAll(search) > 0;
     };
-    if (forEachProtectedHit(keywordSearch(find), fieldMayHold, keyword, false) == 0)
+    // A mask inside a tracked deletion would split it in two: such hits go hit by hit.
+    if (hitsIn(keywordSearch(find), *m_deletions, keyword, true, false) > 0)
+        return std::nullopt;
+    const auto protectedHits = [&](bool mask) { return hitsOutsideMainText(keywordSearch(find), mask); };
+    if (protectedHits(false) == 0)
         return replaceAll();
     const OUString mask(kMask, 2);
     if (keyword.size() < 2 || find.text.contains(QChar(kMask[0])) || find.text.contains(QChar(kMask[1])))
@@ -259,22 +307,29 @@ std::optional<bool> UnoWordDocument::replaceAllButProtected(const WordFind& find
         reused.setReplacement(OUString());
         m_replaceable->replaceAll(search);
     };
-    forEachProtectedHit(keywordSearch(find), fieldMayHold, keyword, true);
-    if (forEachProtectedHit(keywordSearch(find), fieldMayHold, keyword, false) > 0) {
+    if (tracked)
+        setRecordsChanges(false);
+    protectedHits(true);
+    const bool masked = protectedHits(false) == 0;
+    if (!masked)
         unmask();
+    if (tracked)
+        setRecordsChanges(true);
+    if (!masked)
         return std::nullopt;
-    }
     const bool replaced = replaceAll();
+    if (tracked)
+        setRecordsChanges(false);
     unmask();
+    if (tracked)
+        setRecordsChanges(true);
     return replaced;
 }
 
-// Counts (and masks, when asked) the hits a replace leaves alone: the office's search from
+// Counts (and masks, when asked) the hits outside the main text: the office's search from
 // the end of the body goes on outside it (headers, footers, frames, notes), where every
-// hit lies before those of the body; hits in a field's result are looked for from the
-// start of the field's paragraph to the field's end.
-int UnoWordDocument::forEachProtectedHit(const Reference<css::util::XSearchDescriptor>& search, bool fieldMayHold,
-                                         const QString& keyword, bool mask)
+// hit lies before those of the body.
+int UnoWordDocument::hitsOutsideMainText(const Reference<css::util::XSearchDescriptor>& search, bool mask)
 {
     int count = 0;
     Reference<css::text::XTextRange> hit(m_replaceable->findNext(m_body->getEnd(), search), UNO_QUERY);
@@ -284,29 +339,40 @@ int UnoWordDocument::forEachProtectedHit(const Reference<css::util::XSearchDescr
             maskHit(hit);
         hit.set(m_replaceable->findNext(hit, search), UNO_QUERY);
     }
-    if (!fieldMayHold)
-        return count;
-    for (const Field& f : *m_fields) {
-        if (!f.resultIsText || !folded(f.shown).contains(keyword))
+    return count;
+}
+
+// Counts (and masks, when asked) the hits that touch one of the stretches (overlapping),
+// or lie wholly inside one: looked for from the start of the stretch's paragraph to its
+// end. A stretch whose text does not hold the keyword is passed over unless touching is
+// enough.
+int UnoWordDocument::hitsIn(const Reference<css::util::XSearchDescriptor>& search, const std::vector<Stretch>& stretches,
+                            const QString& keyword, bool overlapping, bool mask)
+{
+    int count = 0;
+    for (const Stretch& s : stretches) {
+        if (!overlapping && !s.folded.contains(keyword))
             continue;
-        Reference<css::text::XText> text = f.anchor->getText();
+        Reference<css::text::XText> text = s.range->getText();
         Reference<css::text::XTextRangeCompare> compare(text, UNO_QUERY_THROW);
-        Reference<css::text::XParagraphCursor> from(text->createTextCursorByRange(f.anchor->getStart()),
-                                                    UNO_QUERY_THROW);
+        Reference<css::text::XParagraphCursor> from(text->createTextCursorByRange(s.range->getStart()), UNO_QUERY_THROW);
         from->gotoStartOfParagraph(false);
-        hit.set(m_replaceable->findNext(from, search), UNO_QUERY);
+        Reference<css::text::XTextRange> hit(m_replaceable->findNext(from, search), UNO_QUERY);
         while (hit.is()) {
             try {
-                if (compare->compareRegionStarts(hit, f.anchor->getEnd()) <= 0)
-                    break; // from the field's end on
-                // overlapping: each starts before the other ends
-                if (compare->compareRegionStarts(f.anchor, hit->getEnd()) > 0) {
+                if (compare->compareRegionStarts(hit, s.range->getEnd()) <= 0)
+                    break; // from the stretch's end on
+                // overlapping: each starts before the other ends; inside: neither sticks out
+                const bool touches = compare->compareRegionStarts(s.range, hit->getEnd()) > 0;
+                const bool inside = compare->compareRegionStarts(s.range, hit) >= 0
+                                    && compare->compareRegionEnds(hit, s.range) >= 0;
+                if (overlapping ? touches : inside) {
                     ++count;
                     if (mask)
                         maskHit(hit);
                 }
             } catch (const css::lang::IllegalArgumentException&) {
-                break; // in another text than the field
+                break; // in another text than the stretch
             }
             hit.set(m_replaceable->findNext(hit, search), UNO_QUERY);
         }
@@ -359,26 +425,6 @@ bool UnoWordDocument::tableInMainText(const Reference<css::text::XTextTable>& ta
     for (const OUString& name : seen)
         m_tableInMain[name] = inMain;
     return inMain;
-}
-
-bool UnoWordDocument::inFieldResult(const Reference<css::text::XTextRange>& hit, const QString& foldedText)
-{
-    Reference<css::text::XTextRangeCompare> compare(hit->getText(), UNO_QUERY);
-    if (!compare.is())
-        return false;
-    for (const Field& f : *m_fields) {
-        if (!f.resultIsText || !folded(f.shown).contains(foldedText))
-            continue;
-        try {
-            // overlapping: each starts before the other ends
-            if (compare->compareRegionStarts(hit, f.anchor->getEnd()) > 0
-                && compare->compareRegionStarts(f.anchor, hit->getEnd()) > 0)
-                return true;
-        } catch (const css::lang::IllegalArgumentException&) {
-            // the field lies in another text than the hit
-        }
-    }
-    return false;
 }
 
 void UnoWordDocument::learnOtherTexts()
@@ -674,6 +720,8 @@ void UnoWordDocument::save()
 {
     call(QStringLiteral("Document.Save"), [&] {
         ensureWritable();
+        // what the office's save of this format would drop (checked before any change too)
+        ensurePackageKept();
         finishStatistics();
         storeInPlace();
     });

@@ -23,6 +23,11 @@
 
 namespace quarrow::office::uno {
 
+// A loose form of a text for telling whether the office's search could find a keyword
+// in it; and whether a field's shown text holds the keyword by the search's rules.
+QString folded(const QString& text);
+bool shownTextMatches(const QString& shown, const WordFind& find);
+
 class UnoWordDocument final : public WordDocument, public UnoDocumentBase {
 public:
     UnoWordDocument(std::shared_ptr<UnoSession> session, Reference<css::lang::XComponent> doc,
@@ -49,16 +54,47 @@ private:
     bool findInMainText(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find);
     bool replaceInMainText(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find,
                            WordReplace replace);
-    std::optional<bool> replaceAllButProtected(const WordFind& find, bool fieldMayHold, const QString& keyword,
-                                               const OUString& with);
-    int forEachProtectedHit(const Reference<css::util::XSearchDescriptor>& search, bool fieldMayHold,
-                            const QString& keyword, bool mask);
+    bool replaceHitByHit(const WordFind& find, const OUString& with, bool tracked, WordReplace replace);
+    std::optional<bool> replaceAllButProtected(const WordFind& find, const QString& keyword, const OUString& with,
+                                               bool tracked);
+    // A stretch of the main text whose hits a replace leaves as they are (a tracked
+    // deletion, a field's result, a protected section), with its text folded.
+    struct Stretch {
+        Reference<css::text::XTextRange> range;
+        QString folded;
+    };
+    int hitsOutsideMainText(const Reference<css::util::XSearchDescriptor>& search, bool mask);
+    int hitsIn(const Reference<css::util::XSearchDescriptor>& search, const std::vector<Stretch>& stretches,
+               const QString& keyword, bool overlapping, bool mask);
     bool inMainText(const Reference<css::text::XTextRange>& range);
     bool tableInMainText(const Reference<css::text::XTextTable>& table);
-    bool inFieldResult(const Reference<css::text::XTextRange>& hit, const QString& foldedText);
     void learnOtherTexts();
     void learnFields();
     void finishStatistics();
+
+    // unowriterchecks.cpp: what a replace must not harm.
+    // Fails, before the first change a keyword makes, where a hit its find reports could
+    // not be changed (ReplaceRefused), or where saving would lose what the document links
+    // to or its protection (OfficeError: the document is not changed at all).
+    void ensureReplaceable(const Reference<css::util::XSearchDescriptor>& search, const WordFind& find,
+                           const QString& keyword);
+    void ensurePackageKept();
+    void learnPackage();
+    void learnDeletions();
+    bool inDeletion(const Reference<css::text::XTextRange>& hit);
+    bool recordsChanges();
+    void setRecordsChanges(bool on);
+    // The changes a replace records carry the user's name.
+    void ensureAuthor();
+    struct PackageFacts {
+        bool isPackage = false;      // a Word package (.docx), which tells its protection
+        bool linksLost = false;      // a save in the document's format drops a link
+        bool protectionLost = false; // ... or a protection the document carries
+        bool locked = false;         // protected against changes as a whole
+    };
+    std::optional<PackageFacts> m_package;
+    std::optional<std::vector<Stretch>> m_deletions;    // tracked deletions of the main text
+    std::optional<std::vector<Stretch>> m_protectedSections;
 
     // From the first change until the document is stored or closed: its views do not
     // lay it out again after every change, and no undo steps are kept.
