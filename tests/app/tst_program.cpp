@@ -12,6 +12,7 @@
 #include "keywords/sheetkind.h"
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
+#include "gridtyping.h"
 #include "scripteddialogs.h"
 #include "ui_mainwindow.h"
 
@@ -27,32 +28,8 @@ using office::uno::DocumentBuilder;
 
 namespace {
 
-QByteArray digest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-// Types a value into a grid cell the way a user does: select, type, Enter. The first
-// key opens the cell's editor, which then has the focus.
-void typeInto(KeywordGrid* grid, int row, int column, const QString& text)
-{
-    QWidget* window = grid->window();
-    if (!window->isVisible()) {
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-    }
-    window->activateWindow();
-    grid->setFocus();
-    grid->setCurrentIndex(grid->model()->index(row - 1, column - 1));
-    QTest::keyClicks(grid, text.left(1));
-    QWidget* editor = QApplication::focusWidget();
-    QVERIFY(editor && editor != grid);
-    QTest::keyClicks(editor, text.mid(1));
-    QTest::keyClick(editor, Qt::Key_Return);
-}
+using testing::digest;
+using testing::typeInto;
 
 QString dump(const engine::ResultsModel& results)
 {

@@ -14,6 +14,7 @@
 #include "office/uno/documentbuilder.h"
 #include "office/uno/unooffice.h"
 #include "printjob/form3.h"
+#include "gridtyping.h"
 #include "scripteddialogs.h"
 #include "ui_mainwindow.h"
 
@@ -38,33 +39,8 @@ using office::uno::DocumentBuilder;
 
 namespace {
 
-QByteArray digest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-// Types into a grid cell as a user does: select, type, Enter.
-void typeInto(KeywordGrid* grid, int row, int column, const QString& text)
-{
-    QWidget* window = grid->window();
-    if (!window->isVisible()) {
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-    }
-    window->activateWindow();
-    grid->setFocus();
-    grid->setCurrentIndex(grid->model()->index(row - 1, column - 1));
-    // A key carrying the first character (not only ASCII: an input method's commit
-    // arrives the same way) opens the editor; the rest is typed into it.
-    QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_unknown, text.left(1), Qt::NoModifier);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    QVERIFY2(editor, "no cell editor opened");
-    editor->insert(text.mid(1));
-    QTest::keyClick(editor, Qt::Key_Return);
-}
+using testing::digest;
+using testing::typeInto;
 
 QStringList keywordsOf(const engine::ResultsModel& results)
 {
