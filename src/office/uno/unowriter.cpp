@@ -9,7 +9,6 @@
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
-#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
@@ -77,6 +76,19 @@ bool shownTextMatches(const QString& shown, const WordFind& find)
 }
 
 namespace {
+
+// A failing call of one step of a search fails it with the step's name: what the office
+// says alone ("no text available") tells a user nothing. A stopped office or a passed
+// time limit is still told as such by the session.
+template <class F>
+auto inStep(const char* step, F&& fn) -> decltype(fn())
+{
+    try {
+        return fn();
+    } catch (const css::uno::Exception& e) {
+        throw OfficeError(QStringLiteral("%1 failed (%2)").arg(QLatin1String(step), toQString(e.Message)));
+    }
+}
 
 template <class T>
 Reference<T> property(const Reference<css::beans::XPropertySet>& set, const char* name)
@@ -199,16 +211,18 @@ bool UnoWordDocument::findInMainText(const Reference<css::util::XSearchDescripto
 {
     // The first hit in the main text decides. Text inside a tracked deletion is not
     // shown as the document reads with its changes, and Word's Find does not match it.
-    learnDeletions();
-    Reference<css::text::XTextRange> hit(m_replaceable->findFirst(search), UNO_QUERY);
+    inStep("reading the tracked deletions", [&] { learnDeletions(); });
+    Reference<css::text::XTextRange> hit;
+    inStep("searching the text", [&] { hit.set(m_replaceable->findFirst(search), UNO_QUERY); });
     while (hit.is()) {
-        if (inMainText(hit) && !inDeletion(hit))
+        if (inStep("telling the body from headers, footers, frames and notes", [&] { return inMainText(hit); })
+            && !inStep("reading the tracked deletions", [&] { return inDeletion(hit); }))
             return true;
-        hit.set(m_replaceable->findNext(hit->getEnd(), search), UNO_QUERY);
+        inStep("searching the text", [&] { hit.set(m_replaceable->findNext(hit->getEnd(), search), UNO_QUERY); });
     }
     // The office's search does not see what fields show (author, file name, dates);
     // Word's Find does.
-    learnFields();
+    inStep("reading the fields", [&] { learnFields(); });
     return std::any_of(m_fields->begin(), m_fields->end(), [&](const Field& f) {
         return !f.resultIsText && shownTextMatches(f.shown, find);
     });
@@ -333,10 +347,13 @@ int UnoWordDocument::hitsOutsideMainText(const Reference<css::util::XSearchDescr
 {
     int count = 0;
     Reference<css::text::XTextRange> hit(m_replaceable->findNext(m_body->getEnd(), search), UNO_QUERY);
-    while (hit.is() && !inMainText(hit)) {
-        ++count;
-        if (mask)
-            maskHit(hit);
+    while (hit.is()) {
+        // a floating table of the body lies among the other texts
+        if (!inMainText(hit)) {
+            ++count;
+            if (mask)
+                maskHit(hit);
+        }
         hit.set(m_replaceable->findNext(hit, search), UNO_QUERY);
     }
     return count;
@@ -427,11 +444,52 @@ bool UnoWordDocument::tableInMainText(const Reference<css::text::XTextTable>& ta
     return inMain;
 }
 
+// Word positions a table of the body freely on its page (a floating table); the office
+// reads such a table into a frame of its own, which keeps where it came from in its
+// table's properties. Its text is the body's, as Word's Find reads it.
+bool UnoWordDocument::isFloatingTableOfBody(const Reference<css::text::XText>& frame)
+{
+    Reference<css::text::XTextContent> content(frame, UNO_QUERY);
+    Reference<css::container::XEnumerationAccess> access(frame, UNO_QUERY);
+    if (!content.is() || !access.is())
+        return false;
+    Reference<css::text::XTextRange> anchor = content->getAnchor();
+    if (!anchor.is() || anchor->getText() != m_body)
+        return false;
+    Reference<css::container::XEnumeration> e = access->createEnumeration();
+    while (e->hasMoreElements()) {
+        Reference<css::beans::XPropertySet> table(e->nextElement(), UNO_QUERY);
+        if (!table.is() || !Reference<css::text::XTextTable>(table, UNO_QUERY).is())
+            continue;
+        Sequence<css::beans::PropertyValue> grabBag;
+        try {
+            table->getPropertyValue(OUString("TableInteropGrabBag")) >>= grabBag;
+        } catch (const css::beans::UnknownPropertyException&) {
+        }
+        for (const css::beans::PropertyValue& v : grabBag)
+            if (v.Name == "TablePosition")
+                return true;
+    }
+    return false;
+}
+
+// Only the outermost tables of the other texts are learnt: a table of the body is told
+// from them by name. A text the office hands out but cannot read (a page style's first
+// or left header that shares the content of its right one answers "no text available")
+// holds no table of its own and is passed over: it tells nothing about the body.
 void UnoWordDocument::learnOtherTexts()
 {
-    if (m_otherTexts)
+    if (m_otherTextsLearnt)
         return;
     std::vector<Reference<css::text::XText>> texts;
+    const auto add = [&](auto&& get) {
+        try {
+            Reference<css::text::XText> t = get();
+            if (t.is())
+                texts.push_back(t);
+        } catch (const css::uno::RuntimeException&) {
+        }
+    };
     Reference<css::container::XNameAccess> styles(
         Reference<css::style::XStyleFamiliesSupplier>(m_doc, UNO_QUERY_THROW)
             ->getStyleFamilies()
@@ -446,54 +504,40 @@ void UnoWordDocument::learnOtherTexts()
             style->getPropertyValue(OUString::createFromAscii((std::string(part) + "IsOn").c_str())) >>= on;
             if (!on)
                 continue;
-            for (const char* which : {"Text", "TextLeft", "TextRight", "TextFirst"}) {
-                Reference<css::text::XText> t =
-                    property<css::text::XText>(style, (std::string(part) + which).c_str());
-                if (t.is())
-                    texts.push_back(t);
-            }
+            for (const char* which : {"Text", "TextLeft", "TextRight", "TextFirst"})
+                add([&] { return property<css::text::XText>(style, (std::string(part) + which).c_str()); });
         }
     }
     Reference<css::container::XNameAccess> frames =
         Reference<css::text::XTextFramesSupplier>(m_doc, UNO_QUERY_THROW)->getTextFrames();
-    for (const OUString& name : frames->getElementNames()) {
-        Reference<css::text::XText> t(frames->getByName(name), UNO_QUERY);
-        if (t.is())
-            texts.push_back(t);
-    }
+    for (const OUString& name : frames->getElementNames())
+        add([&]() -> Reference<css::text::XText> {
+            Reference<css::text::XText> frame(frames->getByName(name), UNO_QUERY);
+            return isFloatingTableOfBody(frame) ? nullptr : frame;
+        });
     for (const Reference<css::container::XIndexAccess>& notes :
          {Reference<css::text::XFootnotesSupplier>(m_doc, UNO_QUERY_THROW)->getFootnotes(),
           Reference<css::text::XEndnotesSupplier>(m_doc, UNO_QUERY_THROW)->getEndnotes()}) {
-        for (sal_Int32 i = 0; notes.is() && i < notes->getCount(); ++i) {
-            Reference<css::text::XText> t(notes->getByIndex(i), UNO_QUERY);
-            if (t.is())
-                texts.push_back(t);
+        for (sal_Int32 i = 0; notes.is() && i < notes->getCount(); ++i)
+            add([&] { return Reference<css::text::XText>(notes->getByIndex(i), UNO_QUERY); });
+    }
+    // (shapes hold no tables)
+    for (const auto& t : texts) {
+        try {
+            Reference<css::container::XEnumerationAccess> access(t, UNO_QUERY);
+            if (!access.is())
+                continue;
+            Reference<css::container::XEnumeration> e = access->createEnumeration();
+            while (e->hasMoreElements()) {
+                Reference<css::container::XNamed> table(e->nextElement(), UNO_QUERY);
+                Reference<css::text::XTextTable> isTable(table, UNO_QUERY);
+                if (table.is() && isTable.is())
+                    m_otherTables.insert(table->getName());
+            }
+        } catch (const css::uno::RuntimeException&) {
         }
     }
-    const std::vector<Reference<css::text::XText>> withTables = texts; // shapes hold no tables
-    Reference<css::container::XIndexAccess> shapes(
-        Reference<css::drawing::XDrawPageSupplier>(m_doc, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY);
-    for (sal_Int32 i = 0; shapes.is() && i < shapes->getCount(); ++i) {
-        Reference<css::text::XText> t(shapes->getByIndex(i), UNO_QUERY);
-        if (t.is())
-            texts.push_back(t);
-    }
-    QStringList shown;
-    for (const auto& t : texts)
-        shown << folded(toQString(t->getString()));
-    for (const auto& t : withTables) {
-        Reference<css::container::XEnumerationAccess> access(t, UNO_QUERY);
-        if (!access.is())
-            continue;
-        Reference<css::container::XEnumeration> e = access->createEnumeration();
-        while (e->hasMoreElements()) {
-            Reference<css::container::XNamed> table(e->nextElement(), UNO_QUERY);
-            Reference<css::text::XTextTable> isTable(table, UNO_QUERY);
-            if (table.is() && isTable.is())
-                m_otherTables.insert(table->getName());
-        }
-    }
-    m_otherTexts = shown;
+    m_otherTextsLearnt = true;
 }
 
 void UnoWordDocument::learnFields()
@@ -504,15 +548,20 @@ void UnoWordDocument::learnFields()
     Reference<css::container::XEnumeration> e =
         Reference<css::text::XTextFieldsSupplier>(m_doc, UNO_QUERY_THROW)->getTextFields()->createEnumeration();
     while (e->hasMoreElements()) {
+        // A field the office cannot place or show (one of a header it cannot read) adds
+        // nothing to the main text; the others are still looked at.
         Reference<css::text::XTextField> field(e->nextElement(), UNO_QUERY);
         if (!field.is())
             continue;
-        Reference<css::text::XTextRange> anchor = field->getAnchor();
-        if (!anchor.is() || !inMainText(anchor))
-            continue;
-        Reference<css::lang::XServiceInfo> info(field, UNO_QUERY);
-        fields.push_back({toQString(field->getPresentation(false)), anchor,
-                          info.is() && info->supportsService(OUString("com.sun.star.text.Fieldmark"))});
+        try {
+            Reference<css::text::XTextRange> anchor = field->getAnchor();
+            if (!anchor.is() || !inMainText(anchor))
+                continue;
+            Reference<css::lang::XServiceInfo> info(field, UNO_QUERY);
+            fields.push_back({toQString(field->getPresentation(false)), anchor,
+                              info.is() && info->supportsService(OUString("com.sun.star.text.Fieldmark"))});
+        } catch (const css::uno::RuntimeException&) {
+        }
     }
     m_fields = std::move(fields);
 }

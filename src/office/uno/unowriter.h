@@ -69,6 +69,7 @@ private:
     bool inMainText(const Reference<css::text::XTextRange>& range);
     bool tableInMainText(const Reference<css::text::XTextTable>& table);
     void learnOtherTexts();
+    bool isFloatingTableOfBody(const Reference<css::text::XText>& frame);
     void learnFields();
     void finishStatistics();
 
@@ -105,9 +106,9 @@ private:
     // asked once per document: every keyword of a run searches it again
     Reference<css::util::XReplaceable> m_replaceable;
     Reference<css::text::XText> m_body;
-    // What lies outside the main text (headers, footers, frames, text boxes, notes), learnt
-    // when first needed: their texts, folded for a loose test, and their outermost tables.
-    std::optional<QStringList> m_otherTexts;
+    // The outermost tables of what lies outside the main text (headers, footers, frames,
+    // notes), learnt when first needed.
+    bool m_otherTextsLearnt = false;
     std::set<OUString> m_otherTables;
     std::map<OUString, bool> m_tableInMain; // by table name, unique in a document
     // The fields of the main text: what each shows, and where a field's result is
