@@ -11,10 +11,12 @@
 #include "keywords/sheetkind.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/settingsstore.h"
 #include "office/officethread.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QPushButton>
@@ -27,6 +29,23 @@
 namespace quarrow::app {
 
 namespace {
+// Where the window keeps the case rule of its runs, one for both keyword pages.
+const QString kFindSettingsKey = QStringLiteral("HKEY_CURRENT_USER/Software/quarrow/find");
+const QString kMatchCaseName = QStringLiteral("matchCase");
+
+bool storedMatchCase()
+{
+    const platform::SettingsStore store(platform::SettingsStore::defaultPath());
+    return store.stringValue(kFindSettingsKey, kMatchCaseName) == QLatin1String("1");
+}
+
+void storeMatchCase(bool matchCase)
+{
+    platform::SettingsStore store(platform::SettingsStore::defaultPath());
+    store.setStringValue(kFindSettingsKey, kMatchCaseName, matchCase ? QStringLiteral("1") : QStringLiteral("0"));
+    store.sync();
+}
+
 constexpr int kFindPage = 0;
 constexpr int kReplacePage = 1;
 
@@ -83,6 +102,31 @@ FindReplacePanel::FindReplacePanel(MainWindow& window, engine::JobRunner& runner
     connect(f.Command15, &QPushButton::clicked, this, &FindReplacePanel::clearKeywords);
     connect(f.Command16, &QPushButton::clicked, this, &FindReplacePanel::importKeywords);
     connect(f.Command17, &QPushButton::clicked, this, &FindReplacePanel::exportKeywords);
+
+    // "区分大小写" stands on both keyword pages and means the same on each: the two boxes
+    // move together, and the choice outlives the window.
+    const bool matchCase = storedMatchCase();
+    f.matchCase1->setChecked(matchCase);
+    f.matchCase2->setChecked(matchCase);
+    m_runner.setMatchCase(matchCase);
+    for (QCheckBox* box : {f.matchCase1, f.matchCase2})
+        connect(box, &QCheckBox::toggled, this, &FindReplacePanel::setMatchCase);
+}
+
+bool FindReplacePanel::matchCase() const
+{
+    return m_window.form().matchCase1->isChecked();
+}
+
+void FindReplacePanel::setMatchCase(bool matchCase)
+{
+    Ui::Form1& f = m_window.form();
+    for (QCheckBox* box : {f.matchCase1, f.matchCase2}) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(matchCase);
+    }
+    m_runner.setMatchCase(matchCase);
+    storeMatchCase(matchCase);
 }
 
 std::optional<SheetKind> FindReplacePanel::activeSheetKind() const
@@ -136,6 +180,7 @@ void FindReplacePanel::runJob()
         }
     }
 
+    m_runner.setMatchCase(matchCase());
     InputBlocker blocker;
     blocker.allow(m_status->stopButton());
     blocker.allow(m_window.menuBar());

@@ -61,6 +61,11 @@ public:
 
     RunStatus& runStatus() { return *m_status; }
 
+    // "区分大小写" (matchCase1 on the find page, matchCase2 on the replace page): keywords
+    // in the exact case in the next runs; any case when unchecked. Kept in the settings.
+    bool matchCase() const;
+    void setMatchCase(bool matchCase);
+
 private:
     // The exit guard during a run: asks once; on yes stops the run and ends the
     // program when it has stopped. Never lets the program end in the middle of a save.

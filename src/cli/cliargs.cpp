@@ -42,6 +42,9 @@ QString usageText()
         "  --keywords BOOK  keyword workbook: first worksheet, no header row, column A the\n"
         "                   text to find, column B the replacement; its rows come before\n"
         "                   the -k / -r keywords\n"
+        "  --match-case     match keywords in the exact case (by default a keyword matches\n"
+        "                   in any case, in workbooks, Word documents and presentations\n"
+        "                   alike, as the office applications' Find does)\n"
         "  --files-from FILE  read more PATHs from FILE, one per line (\"-\": standard\n"
         "                   input); blank lines are skipped, CRLF line ends are accepted\n"
         "  -0, --null       the --files-from list is NUL-separated (find -print0, fd -0)\n"
@@ -171,6 +174,8 @@ ParsedArguments parseArguments(const QStringList& args)
             if (options.mode != RunMode::Replace)
                 return failure(QCoreApplication::translate("quarrow", "--no-backup belongs to replace"));
             options.backup = false;
+        } else if (arg == QStringLiteral("--match-case")) {
+            options.matchCase = true;
         } else if (arg == QStringLiteral("--no-index")) {
             options.noIndex = true;
         } else if (arg == QStringLiteral("--csv")) {

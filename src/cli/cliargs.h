@@ -22,6 +22,7 @@ struct CliOptions {
     int jobs = 0;                                          // --jobs N; 0: the default
     bool backup = true;                                    // replace keeps the originals; --no-backup
     bool noIndex = false;                                  // --no-index
+    bool matchCase = false;                                // --match-case: keywords in the exact case
     QStringList paths;                                     // files and folders, as given
     QString filesFrom;                                     // --files-from FILE, "-": stdin
     bool nulSeparated = false;                             // -0: the list is NUL-separated

@@ -240,6 +240,7 @@ int runCli(const QStringList& args, office::Office& office, QTextStream& out, QT
     engine::OfficePool pool({&office}, moreOffices);
     pool.setWorkerCount(options.jobs > 0 ? options.jobs : engine::defaultWorkerCount());
     pool.setRecyclePolicy(environment.recycle);
+    pool.setMatchCase(options.matchCase);
     if (environment.signals)
         environment.signals->onFirstSignal([&pool] { pool.requestStop(); });
 

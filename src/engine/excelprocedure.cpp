@@ -20,7 +20,8 @@ std::vector<CellValue> keywordsOf(const std::vector<KeywordRow>& rows)
 
 // Find mode: the first worksheet with a hit ends the search for a keyword. A search step
 // that fails ends the search of the workbook with a "查找失败" row.
-void findInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& rows, detail::DocumentRows& out)
+void findInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& rows, detail::DocumentRows& out,
+                    bool matchCase)
 {
     for (const KeywordRow& row : rows) {
         const QString keyword = cellText(row.keyword);
@@ -32,7 +33,7 @@ void findInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& rows,
         }
         for (int j = 1; j <= count; ++j) {
             bool hit = false;
-            if (!guarded([&] { hit = book.worksheet(j).find(row.keyword); }, &reason)) {
+            if (!guarded([&] { hit = book.worksheet(j).find(row.keyword, matchCase); }, &reason)) {
                 out.findFailed(keyword, reason);
                 return;
             }
@@ -46,7 +47,8 @@ void findInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& rows,
 
 // Find-and-replace mode: every worksheet with a hit gets its row, written before the
 // replacement is attempted, and is replaced in full. Returns whether anything changed.
-bool replaceInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& rows, detail::DocumentRows& out)
+bool replaceInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& rows, detail::DocumentRows& out,
+                       bool matchCase)
 {
     bool changed = false;
     for (const KeywordRow& row : rows) {
@@ -60,7 +62,7 @@ bool replaceInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& ro
         for (int j = 1; j <= count; ++j) {
             office::Worksheet* sheet = nullptr;
             bool hit = false;
-            if (!guarded([&] { sheet = &book.worksheet(j); hit = sheet->find(row.keyword); }, &reason)) {
+            if (!guarded([&] { sheet = &book.worksheet(j); hit = sheet->find(row.keyword, matchCase); }, &reason)) {
                 out.findFailed(pair, reason);
                 return changed;
             }
@@ -68,7 +70,7 @@ bool replaceInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& ro
                 continue;
             const qsizetype index = out.add(pair, kStatusReplaced);
             office::Worksheet::CellsReplaced cells;
-            if (!guarded([&] { cells = sheet->replaceCells(row.keyword, row.replacement); }, &reason)) {
+            if (!guarded([&] { cells = sheet->replaceCells(row.keyword, row.replacement, matchCase); }, &reason)) {
                 out.markReplaceFailed(index, reason);
                 continue;
             }
@@ -88,7 +90,7 @@ bool replaceInWorkbook(office::Workbook& book, const std::vector<KeywordRow>& ro
 
 void processExcelEntry(office::Office& office, std::unique_ptr<office::ExcelApplication>& excel,
                        const QString& path, RunMode mode, const KeywordSheet& keywords, ResultSink& sink,
-                       SaveGuard* saveGuard)
+                       SaveGuard* saveGuard, bool matchCase)
 {
     if (mode == RunMode::None)
         return;
@@ -116,8 +118,8 @@ void processExcelEntry(office::Office& office, std::unique_ptr<office::ExcelAppl
     const std::vector<KeywordRow> rows = readKeywordRows(keywords, DocumentKind::Excel, mode);
     guarded([&] { book->prepareSearch(keywordsOf(rows)); });
     if (mode == RunMode::Find) {
-        findInWorkbook(*book, rows, out);
-    } else if (replaceInWorkbook(*book, rows, out)) {
+        findInWorkbook(*book, rows, out, matchCase);
+    } else if (replaceInWorkbook(*book, rows, out, matchCase)) {
         // Only a workbook in which a replacement happened is saved: every save rewrites
         // the whole file through an export filter, which loses what it does not know.
         detail::saveChanged(path, saveGuard, out, [&] { excel->activeWorkbook().save(); });

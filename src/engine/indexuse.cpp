@@ -2,12 +2,13 @@
 
 namespace quarrow::engine {
 
-index::RunKeywords runKeywords(const KeywordSheet& keywords, RunMode mode)
+index::RunKeywords runKeywords(const KeywordSheet& keywords, RunMode mode, bool matchCase)
 {
     index::RunKeywords k;
     if (mode == RunMode::None)
         return k;
     k.replace = mode == RunMode::Replace;
+    k.matchCase = matchCase;
     for (const KeywordRow& row : readKeywordRows(keywords, DocumentKind::Excel, mode))
         k.excel << row.keyword;
     for (const KeywordRow& row : readKeywordRows(keywords, DocumentKind::Word, mode))

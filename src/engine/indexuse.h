@@ -11,7 +11,7 @@
 namespace quarrow::engine {
 
 // The keyword rows of a run as each procedure will search them.
-index::RunKeywords runKeywords(const KeywordSheet& keywords, RunMode mode);
+index::RunKeywords runKeywords(const KeywordSheet& keywords, RunMode mode, bool matchCase = false);
 
 class IndexedRun {
 public:

@@ -9,11 +9,11 @@ namespace quarrow::engine {
 
 void runJob(office::Office& officeIn, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
             ResultSink& sink, const ProgressCallback& progress, SaveGuard* saveGuard, const BetweenEntries& between,
-            index::IndexStore* index)
+            index::IndexStore* index, bool matchCase)
 {
     if (mode == RunMode::None || entries.isEmpty())
         return;
-    IndexedRun indexed(officeIn, index, index ? runKeywords(keywords, mode) : index::RunKeywords{}, mode);
+    IndexedRun indexed(officeIn, index, index ? runKeywords(keywords, mode, matchCase) : index::RunKeywords{}, mode);
     office::Office& office = indexed.office();
 
     std::unique_ptr<office::ExcelApplication> excel;
@@ -27,11 +27,11 @@ void runJob(office::Office& officeIn, const QStringList& entries, RunMode mode, 
             progress(i + 1, count);
         const QString& path = entries.at(i);
         if (isExcelPath(path))
-            processExcelEntry(office, excel, path, mode, keywords, sink, saveGuard);
+            processExcelEntry(office, excel, path, mode, keywords, sink, saveGuard, matchCase);
         if (isWordPath(path))
-            processWordEntry(office, path, mode, keywords, sink, saveGuard);
+            processWordEntry(office, path, mode, keywords, sink, saveGuard, matchCase);
         if (isPowerPointPath(path))
-            processPowerPointEntry(office, path, mode, keywords, sink, saveGuard);
+            processPowerPointEntry(office, path, mode, keywords, sink, saveGuard, matchCase);
     }
     if (excel && last >= 0 && isExcelPath(entries.at(last)))
         detail::guarded([&] { excel->quit(); });

@@ -30,8 +30,9 @@ using BetweenEntries = std::function<bool(std::unique_ptr<office::ExcelApplicati
 // of the list is an Excel entry, else released. saveGuard, when given, is told about every
 // save of a changed document (see SaveGuard). With an index, unchanged documents are
 // answered from it and the others recorded as they are searched (the rows stay the same).
+// Keywords match in any case in all three kinds of document; with matchCase, in the exact case.
 void runJob(office::Office& office, const QStringList& entries, RunMode mode, const KeywordSheet& keywords,
             ResultSink& sink, const ProgressCallback& progress = {}, SaveGuard* saveGuard = nullptr,
-            const BetweenEntries& between = {}, index::IndexStore* index = nullptr);
+            const BetweenEntries& between = {}, index::IndexStore* index = nullptr, bool matchCase = false);
 
 } // namespace quarrow::engine

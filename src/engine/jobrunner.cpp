@@ -122,8 +122,10 @@ bool JobRunner::start(const QStringList& entries, RunMode mode, const KeywordShe
     const QString backupFolder = m_backupFolder;
     QMetaObject::invokeMethod(
         worker,
-        [worker, entries, mode, keywords, workers, backupFolder, index = m_index, recycle = m_recycle] {
+        [worker, entries, mode, keywords, workers, backupFolder, index = m_index, recycle = m_recycle,
+         matchCase = m_matchCase] {
             worker->setRecyclePolicy(recycle);
+            worker->setMatchCase(matchCase);
             worker->run(entries, mode, keywords, workers, backupFolder, index);
         },
         Qt::QueuedConnection);

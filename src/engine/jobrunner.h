@@ -51,6 +51,9 @@ public:
     void setIndex(std::shared_ptr<index::IndexStore> index) { m_index = std::move(index); }
     // When an office is ended and started afresh between documents, from the next start() on.
     void setRecyclePolicy(const RecyclePolicy& policy) { m_recycle = policy; }
+    // Keywords in the exact case, from the next start() on; any case by default.
+    void setMatchCase(bool matchCase) { m_matchCase = matchCase; }
+    bool matchCase() const { return m_matchCase; }
 
     // Starts a run over a copy of the entries and the keyword sheet. Emits rowsCleared()
     // before returning; progressChanged(), rowReady() and finished() follow from the event
@@ -80,6 +83,7 @@ private:
     QString m_backupFolder;
     std::shared_ptr<index::IndexStore> m_index;
     RecyclePolicy m_recycle;
+    bool m_matchCase = false;
 };
 
 } // namespace quarrow::engine

@@ -41,6 +41,11 @@ public:
         if (m_pool)
             m_pool->setRecyclePolicy(policy);
     }
+    void setMatchCase(bool matchCase)
+    {
+        if (m_pool)
+            m_pool->setMatchCase(matchCase);
+    }
 
 Q_SIGNALS:
     void progressChanged(int value, int maximum);

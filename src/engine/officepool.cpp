@@ -312,7 +312,7 @@ void OfficePool::runOnOneWorker(const QStringList& entries, RunMode mode, const 
                     excel = std::move(w.excel);
                     return !m_stop;
                 },
-                m_index.get());
+                m_index.get(), m_matchCase);
         } else {
             // As before there were several workers: without an office the run ends without rows.
             qWarning("quarrow: the find/replace run could not reach the office: %s", qPrintable(error));
@@ -343,7 +343,7 @@ namespace {
 // One entry on one worker, its rows buffered: the procedures as the sequential run calls them.
 QList<ResultRow> processEntry(office::Office* office, const QString& officeError,
                               std::unique_ptr<office::ExcelApplication>& excel, const QString& path, RunMode mode,
-                              const KeywordSheet& keywords, SaveGuard* saveGuard)
+                              const KeywordSheet& keywords, SaveGuard* saveGuard, bool matchCase)
 {
     BufferSink out;
     const bool isExcel = isExcelPath(path), isWord = isWordPath(path), isPowerPoint = isPowerPointPath(path);
@@ -354,11 +354,11 @@ QList<ResultRow> processEntry(office::Office* office, const QString& officeError
         return out.rows;
     }
     if (isExcel)
-        processExcelEntry(*office, excel, path, mode, keywords, out, saveGuard);
+        processExcelEntry(*office, excel, path, mode, keywords, out, saveGuard, matchCase);
     if (isWord)
-        processWordEntry(*office, path, mode, keywords, out, saveGuard);
+        processWordEntry(*office, path, mode, keywords, out, saveGuard, matchCase);
     if (isPowerPoint)
-        processPowerPointEntry(*office, path, mode, keywords, out, saveGuard);
+        processPowerPointEntry(*office, path, mode, keywords, out, saveGuard, matchCase);
     return out.rows;
 }
 
@@ -372,7 +372,7 @@ void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode m
     state.setUp(entries);
 
     index::IndexStore* const store = m_index.get();
-    const index::RunKeywords indexKeywords = store ? runKeywords(keywords, mode) : index::RunKeywords{};
+    const index::RunKeywords indexKeywords = store ? runKeywords(keywords, mode, m_matchCase) : index::RunKeywords{};
     worker(workers - 1); // every thread exists before any of them is handed the run
     for (int i = 0; i < workers; ++i) {
         Worker& w = worker(i);
@@ -408,7 +408,7 @@ void OfficePool::runOnWorkers(int workers, const QStringList& entries, RunMode m
                         indexed.emplace(*office, store, indexKeywords, mode);
                     if (office)
                         office = &indexed->office();
-                    rows = processEntry(office, error, w.excel, path, mode, keywords, saveGuard);
+                    rows = processEntry(office, error, w.excel, path, mode, keywords, saveGuard, m_matchCase);
                     w.afterEntry(m_recycle);
                 }
                 lastWasExcel = isExcelPath(path);

@@ -80,6 +80,8 @@ public:
     // What a run may use: the request, limited to the borrowed offices without a factory.
     int usableWorkerCount() const;
     void setRecyclePolicy(const RecyclePolicy& policy) { m_recycle = policy; }
+    // Keywords in the exact case for the next runs (any case by default).
+    void setMatchCase(bool matchCase) { m_matchCase = matchCase; }
 
     // From any thread: the running run starts no further entry; what is being worked
     // on is finished (saved whole) and its rows delivered; run() then returns.
@@ -109,6 +111,7 @@ private:
     OfficeFactory m_factory;
     int m_requested = 1;
     RecyclePolicy m_recycle;
+    bool m_matchCase = false;
     std::atomic<bool> m_stop{false};
     std::shared_ptr<index::IndexStore> m_index;
     std::vector<std::unique_ptr<Worker>> m_workers;

@@ -46,15 +46,16 @@ bool forEachShapeText(office::Presentation& presentation,
 }
 
 void findInPresentation(office::Presentation& presentation, const std::vector<KeywordRow>& rows,
-                        detail::DocumentRows& out)
+                        detail::DocumentRows& out, bool matchCase)
 {
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (const KeywordRow& row : rows) {
         const QString keyword = cellText(row.keyword);
         QString reason;
         const bool searched = forEachShapeText(
             presentation,
             [&](office::Shape&, const QString& text) {
-                if (!text.contains(keyword, Qt::CaseSensitive))
+                if (!text.contains(keyword, cs))
                     return true;
                 out.add(keyword, kStatusFound);
                 return false; // the first shape holding the keyword ends its search
@@ -80,8 +81,9 @@ QString leftInFieldsReason(int count, bool othersReplaced)
 // Every shape holding the keyword is changed; the row stands at the first of them.
 // Returns whether any shape was changed.
 bool replaceInPresentation(office::Presentation& presentation, const std::vector<KeywordRow>& rows,
-                           detail::DocumentRows& out)
+                           detail::DocumentRows& out, bool matchCase)
 {
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     bool changed = false;
     for (const KeywordRow& row : rows) {
         const QString keyword = cellText(row.keyword);
@@ -93,7 +95,7 @@ bool replaceInPresentation(office::Presentation& presentation, const std::vector
         const bool searched = forEachShapeText(
             presentation,
             [&](office::Shape& shape, const QString& text) {
-                if (!text.contains(keyword, Qt::CaseSensitive))
+                if (!text.contains(keyword, cs))
                     return true;
                 // Left to right, continuing after each replaced occurrence: "aaa" with aa -> b is
                 // "ba". Only the matched characters change. An occurrence that takes in part of
@@ -104,7 +106,7 @@ bool replaceInPresentation(office::Presentation& presentation, const std::vector
                 QString writeFailure;
                 bool written = guarded(
                     [&] {
-                        replaced = shape.replace(keyword, replacement);
+                        replaced = shape.replace(keyword, replacement, matchCase);
                         left = shape.leftByLastReplace();
                     },
                     &writeFailure);
@@ -136,7 +138,7 @@ bool replaceInPresentation(office::Presentation& presentation, const std::vector
 } // namespace
 
 void processPowerPointEntry(office::Office& office, const QString& path, RunMode mode,
-                            const KeywordSheet& keywords, ResultSink& sink, SaveGuard* saveGuard)
+                            const KeywordSheet& keywords, ResultSink& sink, SaveGuard* saveGuard, bool matchCase)
 {
     if (mode == RunMode::None)
         return;
@@ -157,8 +159,8 @@ void processPowerPointEntry(office::Office& office, const QString& path, RunMode
     }
     const std::vector<KeywordRow> rows = readKeywordRows(keywords, DocumentKind::PowerPoint, mode);
     if (mode == RunMode::Find) {
-        findInPresentation(*presentation, rows, out);
-    } else if (replaceInPresentation(*presentation, rows, out)) {
+        findInPresentation(*presentation, rows, out, matchCase);
+    } else if (replaceInPresentation(*presentation, rows, out, matchCase)) {
         detail::saveChanged(path, saveGuard, out, [&] { presentation->save(); });
     }
     guarded([&] { presentation->close(); });

@@ -11,7 +11,8 @@
 // (through the save guard, when given, which keeps the original first); any other is
 // closed unsaved and stays as it was, byte for byte. A failed save, or a guard that
 // refuses, turns the document's "替换成功" rows into "替换失败". The rows of one
-// document are written together once its outcome is known.
+// document are written together once its outcome is known. All three compare keywords in
+// any case, as the applications' own Find does by default; with matchCase, in the exact case.
 
 #include "engine/resultrow.h"
 #include "engine/saveguard.h"
@@ -26,12 +27,14 @@ namespace quarrow::engine {
 // (the previous one released by that), and the job run decides how the last one ends.
 void processExcelEntry(office::Office& office, std::unique_ptr<office::ExcelApplication>& excel,
                        const QString& path, RunMode mode, const KeywordSheet& keywords, ResultSink& sink,
-                       SaveGuard* saveGuard = nullptr);
+                       SaveGuard* saveGuard = nullptr, bool matchCase = false);
 
 void processWordEntry(office::Office& office, const QString& path, RunMode mode,
-                      const KeywordSheet& keywords, ResultSink& sink, SaveGuard* saveGuard = nullptr);
+                      const KeywordSheet& keywords, ResultSink& sink, SaveGuard* saveGuard = nullptr,
+                      bool matchCase = false);
 
 void processPowerPointEntry(office::Office& office, const QString& path, RunMode mode,
-                            const KeywordSheet& keywords, ResultSink& sink, SaveGuard* saveGuard = nullptr);
+                            const KeywordSheet& keywords, ResultSink& sink, SaveGuard* saveGuard = nullptr,
+                            bool matchCase = false);
 
 } // namespace quarrow::engine

@@ -9,11 +9,12 @@ using detail::guarded;
 
 namespace {
 
-office::WordFind findSettings(const QString& text, const QString& replacement)
+office::WordFind findSettings(const QString& text, const QString& replacement, bool matchCase)
 {
     office::WordFind find; // the defaults are the fixed search settings
     find.text = text;
     find.replacementText = replacement;
+    find.matchCase = matchCase;
     return find;
 }
 
@@ -21,7 +22,7 @@ office::WordFind findSettings(const QString& text, const QString& replacement)
 // the keyword by itself tells whether it occurs. A search that fails ends the entry with
 // a "查找失败" row.
 void findInDocument(office::WordApplication& word, const QString& path, const std::vector<KeywordRow>& rows,
-                    detail::DocumentRows& out)
+                    detail::DocumentRows& out, bool matchCase)
 {
     for (const KeywordRow& row : rows) {
         const QString keyword = cellText(row.keyword);
@@ -33,7 +34,7 @@ void findInDocument(office::WordApplication& word, const QString& path, const st
         }
         bool found = false;
         const bool searched =
-            guarded([&] { found = doc->execute(findSettings(keyword, keyword), office::WordReplace::All); }, &reason);
+            guarded([&] { found = doc->execute(findSettings(keyword, keyword, matchCase), office::WordReplace::All); }, &reason);
         if (found)
             out.add(keyword, kStatusWordFound);
         guarded([&] { doc->close(); });
@@ -49,7 +50,7 @@ void findInDocument(office::WordApplication& word, const QString& path, const st
 // A replace that fails leaves the document in a state nobody can vouch for: it is not
 // saved, and the rows say so.
 void replaceInDocument(office::WordApplication& word, const QString& path, const std::vector<KeywordRow>& rows,
-                       detail::DocumentRows& out, SaveGuard* saveGuard)
+                       detail::DocumentRows& out, SaveGuard* saveGuard, bool matchCase)
 {
     office::WordDocument* doc = nullptr;
     bool changed = false;
@@ -70,7 +71,7 @@ void replaceInDocument(office::WordApplication& word, const QString& path, const
         if (!guarded(
                 [&] {
                     try {
-                        found = doc->execute(findSettings(keyword, replacement), office::WordReplace::All);
+                        found = doc->execute(findSettings(keyword, replacement, matchCase), office::WordReplace::All);
                     } catch (const office::ReplaceRefused& e) {
                         refused = e.reason();
                     }
@@ -102,7 +103,7 @@ void replaceInDocument(office::WordApplication& word, const QString& path, const
 } // namespace
 
 void processWordEntry(office::Office& office, const QString& path, RunMode mode,
-                      const KeywordSheet& keywords, ResultSink& sink, SaveGuard* saveGuard)
+                      const KeywordSheet& keywords, ResultSink& sink, SaveGuard* saveGuard, bool matchCase)
 {
     if (mode == RunMode::None)
         return;
@@ -116,9 +117,9 @@ void processWordEntry(office::Office& office, const QString& path, RunMode mode,
     }
     const std::vector<KeywordRow> rows = readKeywordRows(keywords, DocumentKind::Word, mode);
     if (mode == RunMode::Find)
-        findInDocument(*word, path, rows, out);
+        findInDocument(*word, path, rows, out, matchCase);
     else
-        replaceInDocument(*word, path, rows, out, saveGuard);
+        replaceInDocument(*word, path, rows, out, saveGuard, matchCase);
     guarded([&] { word->quit(); });
     out.writeTo(sink);
 }

@@ -30,7 +30,7 @@ bool excelSettles(const Matcher& m, const RunKeywords& k)
     for (const CellValue& v : k.excel) {
         const QString keyword = cellText(v);
         for (int j = 0; j < sheets; ++j) {
-            const Answer a = m.excelSheet(j, keyword);
+            const Answer a = m.excelSheet(j, keyword, k.matchCase);
             if (a == Answer::Unsure || (a == Answer::Yes && k.replace))
                 return false;
             if (a == Answer::Yes)
@@ -43,7 +43,7 @@ bool excelSettles(const Matcher& m, const RunKeywords& k)
 bool wordSettles(const Matcher& m, const RunKeywords& k)
 {
     for (const QString& keyword : k.word) {
-        const Answer a = m.word(keyword);
+        const Answer a = m.word(keyword, k.matchCase);
         if (a == Answer::Unsure || (a == Answer::Yes && k.replace))
             return false;
     }
@@ -56,7 +56,7 @@ bool powerPointSettles(const Matcher& m, const RunKeywords& k)
     if (!k.replace)
         return true;
     for (const QString& keyword : k.powerPoint)
-        if (m.powerPoint(keyword) != Answer::No)
+        if (m.powerPoint(keyword, k.matchCase) != Answer::No)
             return false;
     return true;
 }
@@ -109,9 +109,9 @@ void record(IndexedOffice& o, const Consulted& c, const QString& path, Read&& re
 class AnsweredWorksheet final : public office::Worksheet {
 public:
     AnsweredWorksheet(std::shared_ptr<const Matcher> m, int index) : m_matcher(std::move(m)), m_index(index) {}
-    bool find(const CellValue& what) override
+    bool find(const CellValue& what, bool matchCase) override
     {
-        const Answer a = m_matcher->excelSheet(m_index, cellText(what));
+        const Answer a = m_matcher->excelSheet(m_index, cellText(what), matchCase);
         if (a == Answer::Unsure)
             notAnswerable();
         return a == Answer::Yes;
@@ -121,7 +121,7 @@ public:
     bool isVisible() override { notAnswerable(); }
     void setVisible(bool) override { notAnswerable(); }
     int usedRowCount() override { notAnswerable(); }
-    int replace(const CellValue&, const CellValue&) override { notAnswerable(); }
+    int replace(const CellValue&, const CellValue&, bool) override { notAnswerable(); }
     CellValue cell(int, int) override { notAnswerable(); }
     void setCell(int, int, const CellValue&) override { notAnswerable(); }
     void clear() override { notAnswerable(); }
@@ -222,11 +222,11 @@ public:
     bool execute(const office::WordFind& find, office::WordReplace replace) override
     {
         const office::WordFind plain;
-        if (find.matchCase != plain.matchCase || find.matchWholeWord != plain.matchWholeWord
+        if (find.matchWholeWord != plain.matchWholeWord
             || find.matchByte != plain.matchByte || find.matchWildcards || find.matchSoundsLike
             || find.matchAllWordForms || find.format)
             notAnswerable();
-        const Answer a = m_matcher->word(find.text);
+        const Answer a = m_matcher->word(find.text, find.matchCase);
         if (a == Answer::Unsure)
             notAnswerable();
         if (a == Answer::Yes && replace != office::WordReplace::None && find.replacementText != find.text)
@@ -312,7 +312,7 @@ public:
         return m_shape.text;
     }
     void setText(const QString&) override { notAnswerable(); }
-    int replace(const QString&, const QString&) override { notAnswerable(); }
+    int replace(const QString&, const QString&, bool) override { notAnswerable(); }
 
 private:
     ShapeText m_shape;

@@ -21,6 +21,7 @@ namespace quarrow::index {
 // The keywords of a run as each procedure searches them, empty rows already dropped.
 struct RunKeywords {
     bool replace = false;       // find-and-replace mode
+    bool matchCase = false;     // keywords in the exact case in all three kinds
     QList<CellValue> excel;     // passed to Find as they are
     QStringList word;
     QStringList powerPoint;

@@ -331,7 +331,15 @@ Answer cellsAnswer(const Pattern& pattern, const QStringList& strictCells, const
 
 } // namespace
 
-Answer Matcher::excelSheet(int sheet, const QString& keyword) const
+// With the exact case the foldings still bracket the office from one side: what no
+// folding finds, the exact case does not find either; a folded hit may differ in case.
+Answer Matcher::excelSheet(int sheet, const QString& keyword, bool matchCase) const
+{
+    const Answer a = excelSheetAnyCase(sheet, keyword);
+    return matchCase && a == Answer::Yes ? Answer::Unsure : a;
+}
+
+Answer Matcher::excelSheetAnyCase(int sheet, const QString& keyword) const
 {
     if (sheet < 0 || sheet >= m_text.sheets.size())
         return Answer::Unsure;
@@ -400,17 +408,23 @@ Answer Matcher::excelSheet(int sheet, const QString& keyword) const
     return result;
 }
 
-Answer Matcher::word(const QString& keyword) const
+Answer Matcher::word(const QString& keyword, bool matchCase) const
 {
     if (keyword.isEmpty())
         return Answer::No;
     if (!judgeable(keyword))
         return Answer::Unsure;
-    // What a field shows is compared apart from the text around it, with Qt's own
-    // case-insensitive test, as the office backend does.
+    // What a field shows is compared apart from the text around it, with Qt's own test,
+    // as the office backend does.
     for (const QString& shown : m_text.fieldResults)
-        if (shown.contains(keyword, Qt::CaseInsensitive))
+        if (shown.contains(keyword, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive))
             return Answer::Yes;
+    const Answer a = wordAnyCase(keyword);
+    return matchCase && a == Answer::Yes ? Answer::Unsure : a;
+}
+
+Answer Matcher::wordAnyCase(const QString& keyword) const
+{
     if (m_paragraphs.strict.isEmpty())
         return Answer::No;
     if (m_paragraphs.strictJoined.contains(strictFold(keyword)))
@@ -425,22 +439,23 @@ Answer Matcher::word(const QString& keyword) const
     return Answer::No;
 }
 
-Answer Matcher::powerPoint(const QString& keyword) const
+Answer Matcher::powerPoint(const QString& keyword, bool matchCase) const
 {
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (const auto& slide : m_text.slides)
         for (const ShapeText& shape : slide)
-            if (shape.hasTextFrame && shape.text.contains(keyword, Qt::CaseSensitive))
+            if (shape.hasTextFrame && shape.text.contains(keyword, cs))
                 return Answer::Yes;
     return Answer::No;
 }
 
-Answer Matcher::document(const QString& keyword) const
+Answer Matcher::document(const QString& keyword, bool matchCase) const
 {
     switch (m_text.kind) {
     case TextKind::Excel: {
         Answer result = Answer::No;
         for (int i = 0; i < m_text.sheets.size(); ++i) {
-            const Answer a = excelSheet(i, keyword);
+            const Answer a = excelSheet(i, keyword, matchCase);
             if (a == Answer::Yes)
                 return a;
             if (a == Answer::Unsure)
@@ -449,9 +464,9 @@ Answer Matcher::document(const QString& keyword) const
         return result;
     }
     case TextKind::Word:
-        return word(keyword);
+        return word(keyword, matchCase);
     case TextKind::PowerPoint:
-        return powerPoint(keyword);
+        return powerPoint(keyword, matchCase);
     }
     return Answer::Unsure;
 }

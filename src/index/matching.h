@@ -28,19 +28,25 @@ public:
 
     const RecordedText& text() const { return m_text; }
 
-    // Excel's Find on one worksheet's used area (index from 0): any case, part of a cell,
-    // '*' and '?' as wildcards with '~' as escape (as the office backend passes them on).
-    Answer excelSheet(int sheet, const QString& keyword) const;
-    // Word's Find on the main text: any case, width-sensitive, no wildcards; a hit lies
-    // within one paragraph.
-    Answer word(const QString& keyword) const;
-    // The PowerPoint procedure's own test on shapes with a text frame: exact case and width.
-    Answer powerPoint(const QString& keyword) const;
+    // Excel's Find on one worksheet's used area (index from 0): any case (exact case with
+    // matchCase), part of a cell, '*' and '?' as wildcards with '~' as escape (as the
+    // office backend passes them on).
+    Answer excelSheet(int sheet, const QString& keyword, bool matchCase = false) const;
+    // Word's Find on the main text: any case (exact case with matchCase), width-sensitive,
+    // no wildcards; a hit lies within one paragraph.
+    Answer word(const QString& keyword, bool matchCase = false) const;
+    // The PowerPoint procedure's own test on shapes with a text frame: exact width, any
+    // case by Qt's per-character case folding (exact case with matchCase). It is the
+    // procedure's own comparison, so every answer is certain.
+    Answer powerPoint(const QString& keyword, bool matchCase = false) const;
     // The whole document for one keyword, as its kind searches it: the first certain hit
     // decides; a miss must be certain everywhere.
-    Answer document(const QString& keyword) const;
+    Answer document(const QString& keyword, bool matchCase = false) const;
 
 private:
+    Answer excelSheetAnyCase(int sheet, const QString& keyword) const;
+    Answer wordAnyCase(const QString& keyword) const;
+
     struct Folded {
         QStringList strict, loose;
         QString strictJoined, looseJoined; // NUL-separated, for keywords without wildcards

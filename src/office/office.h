@@ -72,15 +72,15 @@ public:
     virtual void setVisible(bool visible) = 0;
     // UsedRange.Rows.Count: rows from the first to the last used row.
     virtual int usedRowCount() = 0;
-    // UsedRange.Find(What): Excel's defaults of a fresh instance - contains, any case,
-    // formulas/input text, '*' '?' wildcards with '~' as escape, rows filtered out by an
-    // AutoFilter included. True when a cell is found.
-    virtual bool find(const CellValue& what) = 0;
+    // UsedRange.Find(What, MatchCase): Excel's defaults of a fresh instance - contains,
+    // any case unless matchCase, formulas/input text, '*' '?' wildcards with '~' as escape,
+    // rows filtered out by an AutoFilter included. True when a cell is found.
+    virtual bool find(const CellValue& what, bool matchCase = false) = 0;
     // Cells.Replace(What, Replacement, SearchFormat:=True, ReplaceFormat:=True):
     // every occurrence on the sheet, rows filtered out by an AutoFilter included.
     // Returns how many cells changed. A sheet whose cells cannot be changed (protected)
     // fails with OfficeError and stays as it was.
-    virtual int replace(const CellValue& what, const CellValue& replacement) = 0;
+    virtual int replace(const CellValue& what, const CellValue& replacement, bool matchCase = false) = 0;
     // The same replace, telling apart the cells it changed, those that already read as the
     // replace would make them (a case-insensitive keyword replaced by itself) and were left
     // unwritten, and those it left because their change would lose something.
@@ -89,9 +89,9 @@ public:
         int unchanged = 0;
         QString refused; // why cells holding the keyword were left as they were; empty: none were
     };
-    virtual CellsReplaced replaceCells(const CellValue& what, const CellValue& replacement)
+    virtual CellsReplaced replaceCells(const CellValue& what, const CellValue& replacement, bool matchCase = false)
     {
-        return {replace(what, replacement), 0, {}};
+        return {replace(what, replacement, matchCase), 0, {}};
     }
     // Cells(row, column), both from 1.
     virtual CellValue cell(int row, int column) = 0;
@@ -239,13 +239,13 @@ public:
     virtual QString text() = 0;
     // Writes the whole text: formatting, paragraph levels and fields are lost.
     virtual void setText(const QString& text) = 0;
-    // Replaces the occurrences of what in text() by with: case- and width-exact, left to
-    // right, no overlaps. Only the matched characters change; every other character keeps
+    // Replaces the occurrences of what in text() by with: width-exact, case-exact with
+    // matchCase, else any case (each character's Unicode case folding), left to right, no overlaps. Only the matched characters change; every other character keeps
     // its formatting and every paragraph its level and bullet. The shown text of a
     // hyperlink changes like any other text, and the link stays. An occurrence that takes
     // in any part of another field (slide number, date...) is left as it is, and so is the
     // field. Returns the number of occurrences replaced.
-    virtual int replace(const QString& what, const QString& with) = 0;
+    virtual int replace(const QString& what, const QString& with, bool matchCase = false) = 0;
     // The occurrences the last replace left as they were, for taking in such a field.
     virtual int leftByLastReplace() { return 0; }
 };

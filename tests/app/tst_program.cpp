@@ -129,11 +129,31 @@ private Q_SLOTS:
 
         QTest::mouseClick(f.Command13, Qt::LeftButton);
         const engine::ResultsModel& results = program.window().resultsModel();
-        // PowerPoint compares case exactly; Word finds both.
-        QVERIFY2(results.rowCount() == 3, qPrintable(dump(results)));
+        // Any case by default, in presentations as in Word documents.
+        QVERIFY(!f.matchCase1->isChecked() && !f.matchCase2->isChecked());
+        QVERIFY2(results.rowCount() == 4, qPrintable(dump(results)));
         QCOMPARE(results.resultRow(0), (ResultRow{pptx, QStringLiteral("ABC"), kStatusFound, {}}));
-        QCOMPARE(results.resultRow(1), (ResultRow{doc, QStringLiteral("ABC"), kStatusWordFound, {}}));
-        QCOMPARE(results.resultRow(2), (ResultRow{doc, QStringLiteral("abc"), kStatusWordFound, {}}));
+        QCOMPARE(results.resultRow(1), (ResultRow{pptx, QStringLiteral("abc"), kStatusFound, {}}));
+        QCOMPARE(results.resultRow(2), (ResultRow{doc, QStringLiteral("ABC"), kStatusWordFound, {}}));
+        QCOMPARE(results.resultRow(3), (ResultRow{doc, QStringLiteral("abc"), kStatusWordFound, {}}));
+
+        // "区分大小写": both pages' boxes move together, and each kind matches the exact case.
+        QTest::mouseClick(f.matchCase1, Qt::LeftButton);
+        QVERIFY(f.matchCase1->isChecked() && f.matchCase2->isChecked());
+        QTest::mouseClick(f.Command13, Qt::LeftButton);
+        QVERIFY2(results.rowCount() == 2, qPrintable(dump(results)));
+        QCOMPARE(results.resultRow(0), (ResultRow{pptx, QStringLiteral("ABC"), kStatusFound, {}}));
+        QCOMPARE(results.resultRow(1), (ResultRow{doc, QStringLiteral("abc"), kStatusWordFound, {}}));
+        {
+            // The choice is kept for the next start, and unchecking it on either page is kept too.
+            app::Program next(programServices(dialogs));
+            QVERIFY(next.window().form().matchCase1->isChecked());
+            QVERIFY(next.window().form().matchCase2->isChecked());
+            QTest::mouseClick(next.window().form().matchCase2, Qt::LeftButton);
+            QVERIFY(!next.window().form().matchCase1->isChecked());
+        }
+        QVERIFY(!app::Program(programServices(dialogs)).window().form().matchCase1->isChecked());
+        f.matchCase2->setChecked(false);
 
         // The page "关于": the results are cleared and no document is opened.
         f.SSTab1->setCurrentIndex(2);

@@ -105,8 +105,8 @@ private Q_SLOTS:
         for (const QString& p : paths.mid(2, 2)) // any case; not headers/footers; widths differ
             expected << p + "|world|" + wordFound + "|" << p + "|World|" + wordFound + "|"
                      << p + "|" + t("ＡＢＣ") + "|" + wordFound + "|";
-        for (const QString& p : paths.mid(4, 2)) // case-exact; not groups, tables or notes
-            expected << p + "|World|" + found + "|";
+        for (const QString& p : paths.mid(4, 2)) // any case; not groups, tables or notes
+            expected << p + "|world|" + found + "|" << p + "|World|" + found + "|";
         QCOMPARE(rows.lines().join(u'\n'), expected.join(u'\n'));
     }
 

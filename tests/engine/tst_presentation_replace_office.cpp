@@ -361,7 +361,9 @@ private Q_SLOTS:
         }
         for (const QString& keyword : searched) {
             QCOMPARE(find(keyword), QStringList{path + QLatin1Char('|') + keyword + t("|找到|")});
-            const QString replacement = keyword.toUpper() + QStringLiteral(" 新");
+            // Any case, as the office applications' own Find.
+            QCOMPARE(find(keyword.toUpper()), QStringList{path + QLatin1Char('|') + keyword.toUpper() + t("|找到|")});
+            const QString replacement = QStringLiteral("新 ") + QString(keyword.size(), QLatin1Char('x'));
             QCOMPARE(replace(path, {{keyword, replacement}}),
                      QStringList{path + QLatin1Char('|') + keyword + QStringLiteral("->") + replacement + t("|替换成功|")});
             QCOMPARE(find(keyword), QStringList());

@@ -237,16 +237,29 @@ private Q_SLOTS:
         QCOMPARE(office.presentationFile("C:/p.pptx").slides[1].shapes[0].text, QString("k in group"));
     }
 
-    void powerPointFindIsCaseExactAndStopsAtFirstShape()
+    void powerPointFindFollowsTheCaseRuleAndStopsAtFirstShape_data()
     {
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("any case") << false << QStringList({"abc", "ABC"});
+        QTest::newRow("match case") << true << QStringList({"ABC"});
+    }
+    void powerPointFindFollowsTheCaseRuleAndStopsAtFirstShape()
+    {
+        QFETCH(bool, matchCase);
+        QFETCH(QStringList, found);
         RecordingOffice office;
         FakePresentation deck = presentationOfTexts({{"none"}, {"xABCx", "ABC again"}, {"ABC"}});
         deck.slides[0].shapes.insert(deck.slides[0].shapes.begin(), FakeShape{ShapeKind::Table, "ABC in table"});
         office.putFile("C:/f.ppt", deck);
         RowList rows;
         engine::processPowerPointEntry(office, "C:/f.ppt", RunMode::Find,
-                                       findSheet({QString("abc"), QString("ABC")}), rows);
-        QCOMPARE(rows.lines(), QStringList({"C:/f.ppt|ABC|" + t("找到") + "|"}));
+                                       findSheet({QString("abc"), QString("ABC")}), rows,
+                                       nullptr, matchCase);
+        QStringList expected;
+        for (const QString& k : found)
+            expected << "C:/f.ppt|" + k + "|" + t("找到") + "|";
+        QCOMPARE(rows.lines(), expected);
         // Opened once, and for ABC no shape after slide 2's first one is read.
         QCOMPARE(office.log(only("^ppt\\.open|^pres\\.(close|save)")),
                  QStringList({"ppt.open C:/f.ppt window=false readonly", "pres.close"}));

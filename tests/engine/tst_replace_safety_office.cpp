@@ -126,15 +126,15 @@ private:
         bool isVisible() override { return m_real.isVisible(); }
         void setVisible(bool visible) override { m_real.setVisible(visible); }
         int usedRowCount() override { return m_real.usedRowCount(); }
-        bool find(const CellValue& what) override
+        bool find(const CellValue& what, bool matchCase) override
         {
             m_owner.before("find");
-            return m_real.find(what);
+            return m_real.find(what, matchCase);
         }
-        int replace(const CellValue& what, const CellValue& replacement) override
+        int replace(const CellValue& what, const CellValue& replacement, bool matchCase) override
         {
             m_owner.before("replace");
-            return m_real.replace(what, replacement);
+            return m_real.replace(what, replacement, matchCase);
         }
         CellValue cell(int row, int column) override { return m_real.cell(row, column); }
         void setCell(int row, int column, const CellValue& value) override { m_real.setCell(row, column, value); }
@@ -207,10 +207,10 @@ private:
             return m_real.text();
         }
         void setText(const QString& text) override { m_real.setText(text); }
-        int replace(const QString& what, const QString& with) override
+        int replace(const QString& what, const QString& with, bool matchCase) override
         {
             m_owner.before("replace");
-            return m_real.replace(what, with);
+            return m_real.replace(what, with, matchCase);
         }
 
     private:

@@ -34,12 +34,12 @@ bool officeFound(const QStringList& officeLines, const QString& document, const 
 
 // Find asks the worksheets in order: an unsure sheet before the first hit keeps the
 // workbook from being answered.
-bool settled(const index::Matcher& m, const QString& keyword)
+bool settled(const index::Matcher& m, const QString& keyword, bool matchCase)
 {
-    if (m.document(keyword) == index::Answer::Unsure)
+    if (m.document(keyword, matchCase) == index::Answer::Unsure)
         return false;
     for (int j = 0; j < m.text().sheets.size(); ++j) {
-        const index::Answer a = m.excelSheet(j, keyword);
+        const index::Answer a = m.excelSheet(j, keyword, matchCase);
         if (a == index::Answer::Yes)
             return true;
         if (a == index::Answer::Unsure)
@@ -72,7 +72,7 @@ QString fullWidth(const QString& s)
 } // namespace
 
 Comparison compareWithOffice(index::IndexStore& store, const QStringList& documents, const QStringList& keywords,
-                             const QStringList& officeLines)
+                             const QStringList& officeLines, bool matchCase)
 {
     Comparison c;
     std::vector<index::Matcher> matchers;
@@ -86,7 +86,7 @@ Comparison compareWithOffice(index::IndexStore& store, const QStringList& docume
         const index::Matcher& m = matchers.back();
         for (const QString& keyword : keywords) {
             ++c.asked;
-            const index::Answer a = m.document(keyword);
+            const index::Answer a = m.document(keyword, matchCase);
             if (a == index::Answer::Unsure) {
                 ++c.unsure[keyword];
                 continue;
@@ -99,7 +99,7 @@ Comparison compareWithOffice(index::IndexStore& store, const QStringList& docume
         }
     }
     for (const QString& keyword : keywords)
-        if (std::all_of(matchers.begin(), matchers.end(), [&](const index::Matcher& m) { return settled(m, keyword); }))
+        if (std::all_of(matchers.begin(), matchers.end(), [&](const index::Matcher& m) { return settled(m, keyword, matchCase); }))
             c.sure << keyword;
     return c;
 }

@@ -26,9 +26,10 @@ struct Comparison {
     QStringList mostUnsure(int count) const;
 };
 
-// officeLines: the rows of a find run without the index, "path|keyword|status|…".
+// officeLines: the rows of a find run without the index, "path|keyword|status|…", in
+// the exact case when matchCase.
 Comparison compareWithOffice(index::IndexStore& store, const QStringList& documents, const QStringList& keywords,
-                             const QStringList& officeLines);
+                             const QStringList& officeLines, bool matchCase = false);
 
 // Words that really occur in the recorded documents, and forms of them the matching
 // rules treat apart: other case, full width, wildcards in them, two words with the

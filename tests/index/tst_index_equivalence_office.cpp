@@ -55,15 +55,16 @@ private:
     QString path(const QString& name) const { return m_dir.path() + "/" + name; }
 
     QStringList run(const QStringList& docs, const QStringList& keywords, index::IndexStore* store,
-                    index::IndexCounters* counters = nullptr)
+                    index::IndexCounters* counters = nullptr, bool matchCase = false)
     {
         enginetest::RowList rows;
         const KeywordSheet sheet = enginetest::findSheet(cells(keywords));
         if (store) {
-            index::IndexedOffice indexed(*m_office, *store, engine::runKeywords(sheet, RunMode::Find), counters);
-            engine::runJob(indexed, docs, RunMode::Find, sheet, rows);
+            index::IndexedOffice indexed(*m_office, *store, engine::runKeywords(sheet, RunMode::Find, matchCase),
+                                         counters);
+            engine::runJob(indexed, docs, RunMode::Find, sheet, rows, {}, nullptr, {}, nullptr, matchCase);
         } else {
-            engine::runJob(*m_office, docs, RunMode::Find, sheet, rows);
+            engine::runJob(*m_office, docs, RunMode::Find, sheet, rows, {}, nullptr, {}, nullptr, matchCase);
         }
         return rows.lines();
     }
@@ -180,6 +181,32 @@ private Q_SLOTS:
         QCOMPARE(second.opened.load(), 0);
         // Every keyword at once: what the index cannot settle goes to the office.
         QCOMPARE(run(m_generated, keywords, store.get()), office);
+    }
+
+    // In the exact case the index answers what it can be sure of, and the office the rest:
+    // the rows are the office's own, in all six formats.
+    void generatedDocumentsInTheExactCase()
+    {
+        const QStringList keywords{"Jane", "jane", "JANE", "Roe", "roe", "generated", "GENERATED", "Page", "page",
+                                   "PAGE", "ABC", "abc", t("ＡＢＣ"), t("ａｂｃ"), "PLAIN", "plain", "Plain", "FULL",
+                                   "full", t("ＦＵＬＬ"), t("ｆｕｌｌ"), "secret", "SECRET", "box", "BOX", "missing",
+                                   "J?ne", "j?ne", "a*d", "A*D", "SUM", "sum", "concat", "CONCATENATE"};
+        const QStringList office = run(m_generated, keywords, nullptr, nullptr, true);
+        QVERIFY(office.size() > 10);
+        QVERIFY(office != run(m_generated, keywords, nullptr)); // the rule changes what is found
+
+        const QTemporaryDir cache;
+        auto store = index::IndexStore::open({cache.path()});
+        QVERIFY(store);
+        QCOMPARE(run(m_generated, keywords, store.get(), nullptr, true), office); // recorded in the same pass
+        const indextest::Comparison c = indextest::compareWithOffice(*store, m_generated, keywords, office, true);
+        QVERIFY2(c.missing.isEmpty(), qPrintable(c.missing.join('\n')));
+        QVERIFY2(c.differences.isEmpty(), qPrintable(c.differences.join('\n')));
+        QVERIFY(!c.sure.isEmpty());
+        index::IndexCounters second;
+        QCOMPARE(run(m_generated, c.sure, store.get(), &second, true), run(m_generated, c.sure, nullptr, nullptr, true));
+        QVERIFY(second.answered.load() > 0);
+        QCOMPARE(run(m_generated, keywords, store.get(), nullptr, true), office);
     }
 
     // Chinese office documents of every format: notices, contracts, lists and slides with

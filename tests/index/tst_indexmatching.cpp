@@ -200,15 +200,45 @@ private Q_SLOTS:
         QCOMPARE(Matcher(t).document(keyword), expected);
     }
 
-    void powerPointIsExact()
+    void powerPointFollowsTheCaseRule()
     {
         RecordedText t;
         t.kind = TextKind::PowerPoint;
-        t.slides = {{{false, {}}, {true, "xABCx"}}, {{false, {}}}};
+        t.slides = {{{false, {"abc"}}, {true, QString::fromUtf8("xABCx Ǆ ΣΑΣ")}}, {{false, {}}}};
         const Matcher m(t);
-        QCOMPARE(m.document("abc"), Answer::No);
+        QCOMPARE(m.document("abc"), Answer::Yes);
         QCOMPARE(m.document("ABC"), Answer::Yes);
+        QCOMPARE(m.document(QString::fromUtf8("ǆ σας")), Answer::Yes); // Unicode case folding, not ASCII only
         QCOMPARE(m.document(QString::fromUtf8("ＡＢＣ")), Answer::No);
+        QCOMPARE(m.document("abc", true), Answer::No);
+        QCOMPARE(m.document("ABC", true), Answer::Yes);
+        QCOMPARE(m.document(QString::fromUtf8("ǆ"), true), Answer::No);
+    }
+
+    // With the exact case a folded hit may differ in case: only the office can tell. A
+    // miss stays certain, and a field's shown text is compared as the backend does.
+    void exactCaseLeavesFoldedHitsToTheOffice()
+    {
+        RecordedText w;
+        w.kind = TextKind::Word;
+        w.paragraphs = {"Hello World"};
+        w.fieldResults = {"Jane Roe"};
+        const Matcher word(w);
+        QCOMPARE(word.word("hello"), Answer::Yes);
+        QCOMPARE(word.word("hello", true), Answer::Unsure);
+        QCOMPARE(word.word("Hello", true), Answer::Unsure);
+        QCOMPARE(word.word("absent", true), Answer::No);
+        QCOMPARE(word.word("Jane", true), Answer::Yes);
+        QCOMPARE(word.word("jane", true), Answer::No);
+
+        RecordedText x;
+        x.kind = TextKind::Excel;
+        x.sheets.resize(1);
+        x.sheets[0].texts = {"Price List"};
+        const Matcher book(x);
+        QCOMPARE(book.excelSheet(0, "price"), Answer::Yes);
+        QCOMPARE(book.excelSheet(0, "price", true), Answer::Unsure);
+        QCOMPARE(book.excelSheet(0, "absent", true), Answer::No);
     }
 
     void loadedRecordingsRoundTrip()

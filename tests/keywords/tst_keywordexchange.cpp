@@ -72,8 +72,8 @@ public:
         m_world.call(QStringLiteral("usedRowCount"));
         return m_data.usedRowCount();
     }
-    bool find(const CellValue&) override { unexpected("find"); }
-    int replace(const CellValue&, const CellValue&) override { unexpected("replace"); }
+    bool find(const CellValue&, bool) override { unexpected("find"); }
+    int replace(const CellValue&, const CellValue&, bool) override { unexpected("replace"); }
     CellValue cell(int row, int column) override
     {
         m_world.call(QStringLiteral("cell(%1,%2)").arg(row).arg(column));

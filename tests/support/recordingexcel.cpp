@@ -72,22 +72,23 @@ public:
         int last = cells.rbegin()->first.first;
         return last - first + 1;
     }
-    bool find(const CellValue& what) override
+    bool find(const CellValue& what, bool matchCase) override
     {
-        call(QStringLiteral("find ") + valueText(what));
-        const QRegularExpression re = excelPattern(cellText(what));
+        call(QStringLiteral("find ") + valueText(what) + (matchCase ? QStringLiteral(" matchcase") : QString()));
+        const QRegularExpression re = excelPattern(cellText(what), matchCase);
         return std::any_of(data().cells.begin(), data().cells.end(),
                            [&](const auto& cell) { return re.match(cellText(cell.second)).hasMatch(); });
     }
-    int replace(const CellValue& what, const CellValue& replacement) override
+    int replace(const CellValue& what, const CellValue& replacement, bool matchCase) override
     {
-        call(QStringLiteral("replace %1 -> %2").arg(cellText(what), cellText(replacement)));
+        call(QStringLiteral("replace %1 -> %2").arg(cellText(what), cellText(replacement))
+             + (matchCase ? QStringLiteral(" matchcase") : QString()));
         if (data().protectedSheet)
             return 0; // what the office itself does: nothing changes, and only the count says so
         auto& cells = data().cells;
         int count = 0;
         for (auto it = cells.begin(); it != cells.end();) {
-            const auto changed = excelReplace(cellText(it->second), cellText(what), cellText(replacement));
+            const auto changed = excelReplace(cellText(it->second), cellText(what), cellText(replacement), matchCase);
             if (!changed) {
                 ++it;
                 continue;

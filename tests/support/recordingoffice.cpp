@@ -216,7 +216,7 @@ std::unique_ptr<office::PowerPointApplication> RecordingOffice::startPowerPoint(
     return makePowerPointApplication(*this);
 }
 
-QRegularExpression excelPattern(const QString& what)
+QRegularExpression excelPattern(const QString& what, bool matchCase)
 {
     QString re;
     for (qsizetype i = 0; i < what.size(); ++i) {
@@ -232,13 +232,15 @@ QRegularExpression excelPattern(const QString& what)
             re += QRegularExpression::escape(QString(c));
         }
     }
-    return QRegularExpression(re, QRegularExpression::CaseInsensitiveOption
+    return QRegularExpression(re, (matchCase ? QRegularExpression::NoPatternOption
+                                             : QRegularExpression::CaseInsensitiveOption)
                                       | QRegularExpression::DotMatchesEverythingOption);
 }
 
-std::optional<QString> excelReplace(const QString& text, const QString& what, const QString& replacement)
+std::optional<QString> excelReplace(const QString& text, const QString& what, const QString& replacement,
+                                    bool matchCase)
 {
-    const QRegularExpression re = excelPattern(what);
+    const QRegularExpression re = excelPattern(what, matchCase);
     QString out;
     qsizetype pos = 0;
     bool matched = false;

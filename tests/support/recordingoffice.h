@@ -141,8 +141,9 @@ private:
 
 // Matching rules shared with the real backend, exposed for tests of the double itself.
 // Excel: contains, any case, '*' '?' wildcards, '~' escapes them (and itself).
-QRegularExpression excelPattern(const QString& what);
+QRegularExpression excelPattern(const QString& what, bool matchCase = false);
 // Replaces every match of an Excel pattern in text; nullopt when nothing matched.
-std::optional<QString> excelReplace(const QString& text, const QString& what, const QString& replacement);
+std::optional<QString> excelReplace(const QString& text, const QString& what, const QString& replacement,
+                                    bool matchCase = false);
 
 } // namespace quarrow::testsupport

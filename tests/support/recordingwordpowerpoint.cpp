@@ -168,15 +168,16 @@ public:
         requireTextFrame();
         data().text = text;
     }
-    int replace(const QString& what, const QString& with) override
+    int replace(const QString& what, const QString& with, bool matchCase) override
     {
-        call(QStringLiteral("replace %1 -> %2").arg(what, with));
+        call(QStringLiteral("replace %1 -> %2").arg(what, with) + (matchCase ? QStringLiteral(" matchcase") : QString()));
         requireTextFrame();
         if (what.isEmpty())
             return 0;
         QString& text = data().text;
         int count = 0;
-        for (qsizetype at = 0; (at = text.indexOf(what, at, Qt::CaseSensitive)) >= 0; at += with.size(), ++count)
+        const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        for (qsizetype at = 0; (at = text.indexOf(what, at, cs)) >= 0; at += with.size(), ++count)
             text.replace(at, what.size(), with);
         return count;
     }

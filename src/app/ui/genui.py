@@ -133,11 +133,14 @@ under_tab = [  # lie inside SSTab1's rectangle, below it
 text13_lines = "适用于：\n\n1）大批量文件查找；\n\n2）大批量文件修改"
 
 sstab = W("QTabWidget", "SSTab1", 120, 120, 6495, 8535, [
+    # Below each grid: the case rule of a run from that page (the setting is shared).
     page("tabFind", "查找", [
-        on_page("quarrow::KeywordGrid", "sp1", 240, 600, 6015, 7695),
+        on_page("quarrow::KeywordGrid", "sp1", 240, 600, 6015, 7335),
+        on_page("QCheckBox", "matchCase1", 240, 7995, 2400, 300, text="区分大小写"),
     ]),
     page("tabReplace", "查找并替换", [
-        on_page("quarrow::KeywordGrid", "sp2", 240, 600, 6135, 7695),
+        on_page("quarrow::KeywordGrid", "sp2", 240, 600, 6135, 7335),
+        on_page("QCheckBox", "matchCase2", 240, 7995, 2400, 300, text="区分大小写"),
     ]),
     page("tabAbout", "关于", [
         on_page("QLabel", "Picture3", 480, 960, 5535, 4455, text="",
@@ -279,7 +282,7 @@ central_children = under_tab + [sstab] + results + [frame_h, progress] + bottom_
 # Keyboard order of the visible window; the controls under the job list follow it
 # so "上移", "下移" and "目录拖动" are reached from the list with Tab.
 tab_order = [
-    "SSTab1", "sp1", "sp2", "Text13",
+    "SSTab1", "sp1", "matchCase1", "sp2", "matchCase2", "Text13",
     "addfile", "addfolder", "clear", "List2",
     "Command8", "Command9", "Command11", "Command7",
     "Text2", "Text4", "Text5", "Text8", "List6", "File2",

@@ -373,10 +373,10 @@ const Reference<css::util::XSearchDescriptor>& candidateSearch(ReusedSearch& sea
 
 const Reference<css::util::XSearchDescriptor>& excelSearch(ReusedSearch& search,
                                                              const Reference<css::uno::XInterface>& source,
-                                                             const QString& what)
+                                                             const QString& what, bool matchCase)
 {
     return search.prepare(source,
-                          {{"SearchCaseSensitive", Any(false)},
+                          {{"SearchCaseSensitive", Any(matchCase)},
                            {"SearchWords", Any(false)},
                            {"SearchType", Any(sal_Int16(0))},
                            {"SearchRegularExpression", Any(false)},
@@ -624,7 +624,7 @@ int UnoWorksheet::usedRowCount()
     });
 }
 
-bool UnoWorksheet::find(const CellValue& what)
+bool UnoWorksheet::find(const CellValue& what, bool matchCase)
 {
     const QString text = keywordText(what);
     if (text.isEmpty())
@@ -634,7 +634,9 @@ bool UnoWorksheet::find(const CellValue& what)
         const auto& searchable = group >= 0 ? candidates(group, m_book.candidateLiteral(text)) : usedArea();
         if (!searchable.is())
             return false; // no cell holds even the literal part of the keyword
-        return searchable->findFirst(excelSearch(m_book.search(), searchable, text)).is();
+        // Candidates are gathered in any case: with matchCase they still hold every cell
+        // that may hold the keyword.
+        return searchable->findFirst(excelSearch(m_book.search(), searchable, text, matchCase)).is();
     });
 }
 

@@ -25,11 +25,11 @@ namespace quarrow::office::uno {
 
 class UnoWorkbook;
 
-// Excel's Find and Replace without options (contents, any case, part of a cell, '*' and
-// '?' as wildcards with '~' as escape) on the descriptor of search.
+// Excel's Find and Replace with its default options (contents, any case unless matchCase,
+// part of a cell, '*' and '?' as wildcards with '~' as escape) on the descriptor of search.
 const Reference<css::util::XSearchDescriptor>& excelSearch(ReusedSearch& search,
                                                              const Reference<css::uno::XInterface>& source,
-                                                             const QString& what);
+                                                             const QString& what, bool matchCase);
 
 class UnoPageSetup final : public PageSetup {
 public:
@@ -56,9 +56,9 @@ public:
     bool isVisible() override;
     void setVisible(bool visible) override;
     int usedRowCount() override;
-    bool find(const CellValue& what) override;
-    int replace(const CellValue& what, const CellValue& replacement) override;
-    CellsReplaced replaceCells(const CellValue& what, const CellValue& replacement) override;
+    bool find(const CellValue& what, bool matchCase = false) override;
+    int replace(const CellValue& what, const CellValue& replacement, bool matchCase = false) override;
+    CellsReplaced replaceCells(const CellValue& what, const CellValue& replacement, bool matchCase = false) override;
     CellValue cell(int row, int column) override;
     void setCell(int row, int column, const CellValue& value) override;
     void clear() override;
@@ -84,7 +84,7 @@ private:
     const Reference<css::util::XSearchable>& candidates(int group, const QString& literal);
     std::optional<QStringList> candidateTexts(const Sequence<css::table::CellRangeAddress>& ranges);
     CellsReplaced replaceFound(const Reference<css::container::XIndexAccess>& found, const QString& text,
-                               const QString& with);
+                               const QString& with, bool matchCase);
 
     UnoWorkbook& m_book;
     Reference<css::sheet::XSpreadsheet> m_sheet;

@@ -289,12 +289,12 @@ void UnoWorkbook::dropUndo()
     m_undoDropped = true;
 }
 
-int UnoWorksheet::replace(const CellValue& what, const CellValue& replacement)
+int UnoWorksheet::replace(const CellValue& what, const CellValue& replacement, bool matchCase)
 {
-    return replaceCells(what, replacement).changed;
+    return replaceCells(what, replacement, matchCase).changed;
 }
 
-Worksheet::CellsReplaced UnoWorksheet::replaceCells(const CellValue& what, const CellValue& replacement)
+Worksheet::CellsReplaced UnoWorksheet::replaceCells(const CellValue& what, const CellValue& replacement, bool matchCase)
 {
     const QString text = cellText(what);
     const QString with = cellText(replacement);
@@ -313,15 +313,15 @@ Worksheet::CellsReplaced UnoWorksheet::replaceCells(const CellValue& what, const
     return call(QStringLiteral("Cells.Replace"), [&]() -> CellsReplaced {
         m_book.dropUndo();
         const auto& area = usedArea();
-        const Reference<css::container::XIndexAccess> found = area->findAll(excelSearch(m_book.search(), area, text));
+        const Reference<css::container::XIndexAccess> found = area->findAll(excelSearch(m_book.search(), area, text, matchCase));
         if (!found.is() || found->getCount() == 0)
             return {};
-        return replaceFound(found, text, with);
+        return replaceFound(found, text, with, matchCase);
     });
 }
 
 Worksheet::CellsReplaced UnoWorksheet::replaceFound(const Reference<css::container::XIndexAccess>& found,
-                                                    const QString& text, const QString& with)
+                                                    const QString& text, const QString& with, bool matchCase)
 {
     ReusedSearch& search = m_book.search();
     const Sequence<CellRangeAddress> ranges = Reference<css::sheet::XSheetCellRanges>(found, UNO_QUERY_THROW)->getRangeAddresses();
@@ -409,18 +409,19 @@ Worksheet::CellsReplaced UnoWorksheet::replaceFound(const Reference<css::contain
             scratch = scratchSheet(m_book.session(), search);
         return scratch;
     };
-    const auto& descriptor = excelSearch(search, area(found), text);
+    const auto& descriptor = excelSearch(search, area(found), text, matchCase);
     search.setReplacement(toOUString(with));
-    // A plain keyword in plain ASCII text is replaced here as the office would: any case,
-    // left to right. Anything else (wildcards, other scripts, the typographic apostrophe
+    // A plain keyword in plain ASCII text is replaced here as the office would: any case
+    // (the exact case with matchCase), left to right. Anything else (wildcards, other scripts, the typographic apostrophe
     // the straight one stands for, a text where that finds nothing) goes to the office.
     const bool plainKeyword = isPlainAscii(text) && !text.contains(QRegularExpression(QStringLiteral("[*?~\\\\]")));
     QStringList after = texts;
     QStringList inScratch;
     std::vector<qsizetype> scratchPlaces;
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (plainKeyword && isPlainAscii(texts[i]) && texts[i].contains(text, Qt::CaseInsensitive)) {
-            after[i].replace(text, with, Qt::CaseInsensitive);
+        if (plainKeyword && isPlainAscii(texts[i]) && texts[i].contains(text, cs)) {
+            after[i].replace(text, with, cs);
         } else {
             scratchPlaces.push_back(i);
             inScratch << texts[i];

@@ -159,7 +159,7 @@ void UnoShape::setText(const QString& text)
     m_text = text;
 }
 
-int UnoShape::replace(const QString& what, const QString& with)
+int UnoShape::replace(const QString& what, const QString& with, bool matchCase)
 {
     UnoSession::checkText(what);
     UnoSession::checkText(with);
@@ -176,9 +176,12 @@ int UnoShape::replace(const QString& what, const QString& with)
         shown += run.shown;
     }
     // The occurrences in the shown text, left to right without overlaps, as text() and a
-    // find see them; those that take in a field other than a link are left.
+    // find see them; those that take in a field other than a link are left. Any case is
+    // each character's simple Unicode case folding, which keeps the length: an occurrence
+    // is as long as the keyword, and full-width letters stay apart from half-width ones.
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     std::vector<std::vector<Piece>> hits;
-    for (qsizetype at = 0; (at = shown.indexOf(what, at, Qt::CaseSensitive)) >= 0; at += what.size()) {
+    for (qsizetype at = 0; (at = shown.indexOf(what, at, cs)) >= 0; at += what.size()) {
         const qsizetype end = at + what.size();
         std::vector<Piece> pieces;
         bool inField = false;

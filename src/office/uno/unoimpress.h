@@ -27,7 +27,7 @@ public:
     bool hasTextFrame() override;
     QString text() override;
     void setText(const QString& text) override;
-    int replace(const QString& what, const QString& with) override;
+    int replace(const QString& what, const QString& with, bool matchCase = false) override;
     int leftByLastReplace() override { return m_left; }
     const Reference<css::drawing::XShape>& shape() const { return m_shape; }
 
