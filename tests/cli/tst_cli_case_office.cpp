@@ -26,12 +26,7 @@ QString testHome()
     return home.path();
 }
 
-Run runCli(const QStringList& args)
-{
-    quarrow::test::ProcessOptions options;
-    options.environment.insert("HOME", testHome());
-    return quarrow::test::runProcess(QCoreApplication::applicationDirPath() + "/quarrow-cli", args, options);
-}
+Run runCli(const QStringList& args) { return quarrow::test::runQuarrowCli(args, testHome()); }
 
 QString t(const char* utf8) { return QString::fromUtf8(utf8); }
 

@@ -31,10 +31,7 @@ QString testHome()
     return home.path();
 }
 
-QString cliPath()
-{
-    return QCoreApplication::applicationDirPath() + "/quarrow-cli";
-}
+using quarrow::test::quarrowCliPath;
 
 // Messages in English, so that the reasons read as their source texts.
 QProcessEnvironment cliEnvironment()
@@ -47,12 +44,7 @@ QProcessEnvironment cliEnvironment()
     return environment;
 }
 
-Run runCli(const QStringList& args)
-{
-    quarrow::test::ProcessOptions options;
-    options.environment = cliEnvironment();
-    return quarrow::test::runProcess(cliPath(), args, options);
-}
+Run runCli(const QStringList& args) { return quarrow::test::runQuarrowCli(args, testHome(), cliEnvironment()); }
 
 QString t(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -453,7 +445,7 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(m_docx, docs.last()));
         }
         const QString err = dir.filePath("err.txt"), status = dir.filePath("status.txt");
-        QStringList command{cliPath(), mode, "--jobs", "1"};
+        QStringList command{quarrowCliPath(), mode, "--jobs", "1"};
         command << (mode == "find" ? QStringList{"-k", "red"} : QStringList{"-r", "red=blue"}) << docs;
         QStringList quoted;
         for (const QString& word : std::as_const(command))

@@ -1,5 +1,6 @@
 #include "processrun.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 namespace quarrow::test {
@@ -43,6 +44,19 @@ QString pdfText(const QString& pdf)
     options.timeoutMs = 30000;
     const ProcessRun run = runProcess(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, options);
     return run.status == 0 ? run.out : QString();
+}
+
+QString quarrowCliPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/quarrow-cli");
+}
+
+ProcessRun runQuarrowCli(const QStringList& arguments, const QString& home, QProcessEnvironment environment)
+{
+    ProcessOptions options;
+    environment.insert(QStringLiteral("HOME"), home);
+    options.environment = std::move(environment);
+    return runProcess(quarrowCliPath(), arguments, options);
 }
 
 } // namespace quarrow::test

@@ -23,6 +23,12 @@ struct ProcessOptions {
 
 ProcessRun runProcess(const QString& program, const QStringList& arguments, const ProcessOptions& options = {});
 
+// quarrow-cli beside the running test, and a run of it with HOME set to home (its backups,
+// settings and index stay there), in the given environment otherwise.
+QString quarrowCliPath();
+ProcessRun runQuarrowCli(const QStringList& arguments, const QString& home,
+                         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+
 // The page count of a PDF by qpdf, -1 when it cannot be read.
 int pdfPageCount(const QString& pdf);
 
