@@ -129,19 +129,7 @@ class BackupOfficeTest : public officetest::OfficeTestCase {
     Q_OBJECT
 
 private:
-    void writeDocument(const QString& path, const QString& text)
-    {
-        const QString ext = QFileInfo(path).suffix();
-        if (ext.startsWith("xls")) {
-            SheetSpec sheet;
-            sheet.name = "S";
-            sheet.cells = {{1, 1, text}, {2, 2, QString("other")}};
-            m_builder->writeWorkbook(path, {sheet});
-        } else if (ext.startsWith("doc"))
-            m_builder->writeTextDocument(path, {.body = {text, "second paragraph"}});
-        else
-            m_builder->writePresentation(path, {{.title = "Title", .textBox = text}});
-    }
+    void writeDocument(const QString& path, const QString& text) { writeDocumentHolding(path, text); }
 
     // Owner, group, mode, an ACL entry and an attribute that a new file would not have.
     static bool giveMetadata(const QString& path)

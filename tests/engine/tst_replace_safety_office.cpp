@@ -286,20 +286,7 @@ class ReplaceSafetyOfficeTest : public officetest::OfficeTestCase {
     Q_OBJECT
 
 private:
-    void writeDocument(const QString& path, const QString& text)
-    {
-        const QString ext = QFileInfo(path).suffix();
-        if (ext.startsWith("xls")) {
-            SheetSpec sheet;
-            sheet.name = "S";
-            sheet.cells = {{1, 1, text}, {2, 2, QString("other")}};
-            m_builder->writeWorkbook(path, {sheet});
-        } else if (ext.startsWith("doc")) {
-            m_builder->writeTextDocument(path, {.body = {text, "second paragraph"}});
-        } else {
-            m_builder->writePresentation(path, {{.title = "Title", .textBox = text}});
-        }
-    }
+    void writeDocument(const QString& path, const QString& text) { writeDocumentHolding(path, text); }
 
     std::function<void()> killOffice()
     {

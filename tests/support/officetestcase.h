@@ -8,6 +8,7 @@
 #include "office/uno/unooffice.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +36,23 @@ protected:
         m_builder.reset();
         m_office.reset();
         return QDir(m_dir.path()).entryList({QStringLiteral(".~lock*")}, QDir::Hidden | QDir::Files).size();
+    }
+
+    // A document of the format its name gives, holding text in one place (a cell, a
+    // paragraph, a text box) beside text no keyword of a test touches.
+    void writeDocumentHolding(const QString& path, const QString& text)
+    {
+        const QString ext = QFileInfo(path).suffix();
+        if (ext.startsWith(QLatin1String("xls"))) {
+            office::uno::SheetSpec sheet;
+            sheet.name = QStringLiteral("S");
+            sheet.cells = {{1, 1, text}, {2, 2, QStringLiteral("other")}};
+            m_builder->writeWorkbook(path, {sheet});
+        } else if (ext.startsWith(QLatin1String("doc"))) {
+            m_builder->writeTextDocument(path, {.body = {text, QStringLiteral("second paragraph")}});
+        } else {
+            m_builder->writePresentation(path, {{.title = QStringLiteral("Title"), .textBox = text}});
+        }
     }
 
     std::unique_ptr<office::uno::UnoOffice> m_office;
